@@ -1,0 +1,19 @@
+# The two commands of the README. Everything else lives in scripts/.
+.PHONY: all build run test deps clean
+
+all: build
+
+deps:
+	scripts/deps.sh
+
+build: deps
+	scripts/build.sh
+
+run: build
+	scripts/run.sh
+
+test: build
+	scripts/test.sh
+
+clean:
+	rm -rf build

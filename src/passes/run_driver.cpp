@@ -1,0 +1,102 @@
+#include "passes/run_driver.h"
+
+#include "passes/image_store.h"
+#include "passes/passes.h"
+#include "platform/cp932.h"
+#include "platform/text_file.h"
+#include "report/reports.h"
+#include "shell/clock_meter.h"
+#include "shell/formatting.h"
+#include "shell/program.h"
+
+namespace k5 {
+
+const std::string& BannerText() {
+  static const std::string text = ToCp932("KAVRO5 Working...   ＫＡＶＲＯ５計測中。。。        ");
+  return text;
+}
+
+void TimingStep(Program& p, Control readout) {
+  p.state.PASS_END = p.time->TimeOfDay();
+  p.main->SetText(readout, SECONDS_TEXT(static_cast<double>(p.state.PASS_END - p.state.PASS_START)));
+  SHOW_TOTAL(*p.main);
+  p.state.PASS_START = p.time->TimeOfDay();
+}
+
+namespace {
+
+void RunSteps(Program& p) {
+  MainView& main = *p.main;
+  RunState& s = p.state;
+
+  main.SetText(Control::STAT, p.time->LongTimeText());                       // 1
+  for (Control c : {Control::TIME1, Control::TIME2, Control::TIME3, Control::TIME4, Control::TIME5})
+    main.SetText(c, FMT2(0));                                                // 2
+  p.test->Show();                                                            // 3
+  main.SetTimerEnabled(false);                                               // 4
+  main.SetText(Control::MHZ, "- BUSY -");                                    // 5
+  main.SetText(Control::AT, "!");
+  main.RepaintNow();                                                         // 6
+  ClockBaselineAtRun(p);                                                     // 7
+  s.BANNER_POS = 1;                                                          // 8
+  s.BANNER_TEXT = BannerText();
+  s.IMAGE_COUNT = 0;                                                         // 9
+  p.stats = RunStats{};
+  s.PASS_START = p.time->TimeOfDay();                                        // 10
+
+  PassI(p);                                                                  // 11
+  TimingStep(p, Control::TIME1);                                             // 12
+  PassII(p);                                                                 // 13
+  TimingStep(p, Control::TIME2);                                             // 14
+  uint16_t squares = PassIII(p);                                             // 15
+  TimingStep(p, Control::TIME3);                                             // 16
+  PassIV(p, squares);                                                        // 17
+  TimingStep(p, Control::TIME4);                                             // 18
+  PassVRead(p);                                                              // 19
+  TimingStep(p, Control::TIME5);                                             // 20
+  PassVFps(p);                                                               // 21
+
+  ClockEndOfRun(p);                                                          // 22
+  p.test->Hide();                                                            // 23
+  WRITE_REPORTS(p);                                                          // 24
+  ERASE_RUN_IMAGES(p);                                                       // 25
+  main.SetText(Control::STAT, main.Text(Control::STAT) + ToCp932(" → ") + p.time->LongTimeText());
+  main.SetTimerEnabled(true);                                                // 26
+  main.SetText(Control::Button2, ToCp932("計測結果をインターネット上に発表する"));  // 27
+  p.run_completed = true;
+}
+
+// After a failed run: the test window hidden, the timer on (the next tick
+// restores the clock read-outs), and the run's work images gone as far as they
+// can be. Nothing here may raise a second error.
+void ReturnToIdle(Program& p) noexcept {
+  try {
+    p.test->Hide();
+  } catch (...) {
+  }
+  for (int n = 1; n <= p.state.IMAGE_COUNT; ++n) {
+    try {
+      std::string name = IMAGE_NAME(static_cast<uint16_t>(n));
+      if (FileExists(name)) EraseFile(name);
+    } catch (...) {
+    }
+  }
+  try {
+    p.main->SetTimerEnabled(true);
+    p.main->RepaintNow();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+void Button1Click(Program& p) {
+  try {
+    RunSteps(p);
+  } catch (...) {
+    ReturnToIdle(p);
+    throw;
+  }
+}
+
+}  // namespace k5

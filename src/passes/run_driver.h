@@ -1,0 +1,23 @@
+// The START handler: one whole measurement run, from the read-outs reset to
+// the reports and the erased work images.
+#pragma once
+
+#include "shell/views.h"
+
+namespace k5 {
+
+struct Program;
+
+// The five passes' banner text (52 bytes in CP932).
+const std::string& BannerText();
+
+// The timing step after a pass: its seconds into `readout`, the total
+// recomputed, and the pass clock restarted after that display work.
+void TimingStep(Program& program, Control readout);
+
+// Button1Click. On failure the main window is brought back to idle and the
+// run's work images are erased as far as they can be; the error is rethrown
+// for the handler's guard to show.
+void Button1Click(Program& program);
+
+}  // namespace k5

@@ -1,0 +1,29 @@
+// The error box titled "KAVRO5", and its headless twin on standard error.
+#pragma once
+
+#include "platform/guard.h"
+
+class QWidget;
+
+namespace k5 {
+
+class MessageBoxErrorSink : public ErrorSink {
+ public:
+  explicit MessageBoxErrorSink(QWidget* parent = nullptr) : parent_(parent) {}
+  void ShowError(const std::string& message_utf8) override;
+
+ private:
+  QWidget* parent_;
+};
+
+// One line on standard error; remembers that an error happened.
+class StderrErrorSink : public ErrorSink {
+ public:
+  void ShowError(const std::string& message_utf8) override;
+  bool failed() const { return failed_; }
+
+ private:
+  bool failed_ = false;
+};
+
+}  // namespace k5

@@ -1,0 +1,189 @@
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/errors.h"
+#include "platform/file_faults.h"
+
+namespace k5 {
+
+namespace {
+constexpr size_t kBufferSize = 64 * 1024;
+}
+
+void FaultPoint(const std::string& file_name) {
+  ++FileFaults::count;
+  if (FileFaults::fail_at != 0 && FileFaults::count == FileFaults::fail_at) {
+    throw IoError(FileFaults::error, file_name);
+  }
+}
+
+bool FileExists(const std::string& name) {
+  struct stat st {};
+  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+  FaultPoint(from);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  int err = errno;
+  if (err == EINVAL || err == ENOSYS) {
+    // File systems without RENAME_NOREPLACE: link then unlink keeps the same rule.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      if (::unlink(from.c_str()) == 0) return;
+      err = errno;
+      ::unlink(to.c_str());
+    } else {
+      err = errno;
+    }
+  }
+  throw IoError(err, err == EEXIST ? to : from);
+}
+
+void EraseFile(const std::string& name) {
+  FaultPoint(name);
+  if (::unlink(name.c_str()) != 0) throw IoError(errno, name);
+}
+
+TextFile::~TextFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TextFile::Fail(int error) { throw IoError(error, name_); }
+
+void TextFile::Open(const std::string& name, int flags, bool writing) {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+  name_ = name;
+  FaultPoint(name);
+  int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) Fail(errno);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    Fail(EISDIR);
+  }
+  fd_ = fd;
+  writing_ = writing;
+  buffer_.clear();
+  read_pos_ = 0;
+  at_end_ = false;
+}
+
+void TextFile::Create(const std::string& name) { Open(name, O_WRONLY | O_CREAT | O_TRUNC, true); }
+void TextFile::OpenRead(const std::string& name) { Open(name, O_RDONLY, false); }
+void TextFile::OpenAppend(const std::string& name) { Open(name, O_WRONLY | O_APPEND, true); }
+
+void TextFile::Write(std::string_view text) {
+  if (fd_ < 0 || !writing_) Fail(EBADF);
+  FaultPoint(name_);
+  buffer_.append(text);
+  if (buffer_.size() >= kBufferSize) Flush();
+}
+
+void TextFile::WriteLine(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void TextFile::Flush() {
+  size_t done = 0;
+  while (done < buffer_.size()) {
+    ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      buffer_.erase(0, done);
+      Fail(err);
+    }
+    done += static_cast<size_t>(n);
+  }
+  buffer_.clear();
+}
+
+bool TextFile::Fill() {
+  if (at_end_) return false;
+  if (read_pos_ > 0) {
+    buffer_.erase(0, read_pos_);
+    read_pos_ = 0;
+  }
+  size_t old = buffer_.size();
+  buffer_.resize(old + kBufferSize);
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer_.data() + old, kBufferSize);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    int err = errno;
+    buffer_.resize(old);
+    Fail(err);
+  }
+  buffer_.resize(old + static_cast<size_t>(n));
+  if (n == 0) at_end_ = true;
+  return n > 0;
+}
+
+bool TextFile::ReadLine(std::string& line) {
+  if (fd_ < 0 || writing_) Fail(EBADF);
+  FaultPoint(name_);
+  line.clear();
+  size_t scan = read_pos_;
+  for (;;) {
+    size_t lf = buffer_.find('\n', scan);
+    if (lf != std::string::npos) {
+      size_t end = lf;
+      if (end > read_pos_ && buffer_[end - 1] == '\r') --end;
+      line.assign(buffer_, read_pos_, end - read_pos_);
+      read_pos_ = lf + 1;
+      return true;
+    }
+    scan = buffer_.size() - read_pos_;  // offset after Fill() moves the data
+    if (!Fill()) break;
+    scan = scan + read_pos_;
+  }
+  if (read_pos_ >= buffer_.size()) return false;
+  line.assign(buffer_, read_pos_, std::string::npos);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  read_pos_ = buffer_.size();
+  return true;
+}
+
+bool TextFile::Eof() {
+  if (fd_ < 0 || writing_) Fail(EBADF);
+  FaultPoint(name_);
+  if (read_pos_ < buffer_.size()) return false;
+  return !Fill() || read_pos_ >= buffer_.size();
+}
+
+void TextFile::Sync() {
+  if (fd_ < 0 || !writing_) return;
+  FaultPoint(name_);
+  Flush();
+  if (::fsync(fd_) != 0 && errno != EINVAL) Fail(errno);
+}
+
+void TextFile::Close() {
+  if (fd_ < 0) return;
+  FaultPoint(name_);
+  int fd = fd_;
+  if (writing_) {
+    try {
+      Flush();
+    } catch (...) {
+      ::close(fd);
+      fd_ = -1;
+      throw;
+    }
+  }
+  fd_ = -1;
+  if (::close(fd) != 0) Fail(errno);
+}
+
+}  // namespace k5

@@ -1,0 +1,53 @@
+// Text files with input/output checking, in the manner of the old platform's
+// text files: every operation that fails raises IoError naming the file.
+// Lines end with CR LF when written; reading accepts CR LF, LF or no line end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace k5 {
+
+// True when a regular file (not a folder) of that name exists.
+bool FileExists(const std::string& name);
+// Renames a closed file; fails (EEXIST) when a file of the new name exists.
+void RenameFile(const std::string& from, const std::string& to);
+// Erases a closed file.
+void EraseFile(const std::string& name);
+
+class TextFile {
+ public:
+  TextFile() = default;
+  ~TextFile();  // closes without raising; call Close() to see errors
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  void Create(const std::string& name);      // for writing, emptied
+  void OpenRead(const std::string& name);
+  void OpenAppend(const std::string& name);  // for writing at the end
+  void Write(std::string_view text);
+  void WriteLine(std::string_view text = {});  // text then CR LF
+  // Reads one line without its line end. Returns false when nothing was left.
+  bool ReadLine(std::string& line);
+  bool Eof();
+  // Writes buffered bytes and asks the system to put them on the disk.
+  void Sync();
+  void Close();
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+
+ private:
+  void Open(const std::string& name, int flags, bool writing);
+  void Flush();
+  bool Fill();
+  [[noreturn]] void Fail(int error);
+
+  int fd_ = -1;
+  bool writing_ = false;
+  std::string name_;
+  std::string buffer_;
+  size_t read_pos_ = 0;
+  bool at_end_ = false;
+};
+
+}  // namespace k5

@@ -1,0 +1,19 @@
+#include "shell/app_setup_qt.h"
+
+#include <QApplication>
+#include <QFont>
+
+namespace k5 {
+
+void SetUpApplication(QApplication& app) {
+  app.setApplicationName("KAVRO5");
+  app.setApplicationDisplayName("KAVRO5");
+  app.setApplicationVersion(KAVRO5_VERSION);
+  // fontconfig alone maps these names to DejaVu; the IPA fonts are made to
+  // stand in for them metric for metric.
+  QFont::insertSubstitution(QString::fromUtf8(kPGothic), "IPAPGothic");
+  QFont::insertSubstitution(QString::fromUtf8(kGothic), "IPAGothic");
+  QFont::insertSubstitution(QString::fromUtf8(kMincho), "IPAMincho");
+}
+
+}  // namespace k5

@@ -1,0 +1,44 @@
+// Everything a handler works on: the run state, the random generator, the
+// windows as the core sees them, and the platform services. One per program.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/canvas.h"
+#include "platform/cpu.h"
+#include "platform/time_source.h"
+#include "shell/random.h"
+#include "shell/run_state.h"
+#include "shell/views.h"
+
+namespace k5 {
+
+class Clipboard;
+class SystemSource;
+
+// Counts kept beside the measured work for the people who compare runs; they
+// cost one addition where they are kept.
+struct RunStats {
+  uint64_t bytes_written = 0;
+  uint64_t bytes_read = 0;
+  uint16_t pass3_squares[6] = {};
+  uint16_t pass4_squares = 0;
+};
+
+struct Program {
+  RunState state;
+  Random random;
+  Bitmap picture;  // the image control's one bitmap; persists from run to run
+  RunStats stats;
+
+  MainView* main = nullptr;
+  TestView* test = nullptr;
+  TimeSource* time = nullptr;
+  CycleCounter* tsc = nullptr;
+  Clipboard* clipboard = nullptr;  // none in a headless run
+  SystemSource* system = nullptr;  // where the system-information block comes from
+
+  bool run_completed = false;  // at least one run finished (Button2's caption)
+};
+
+}  // namespace k5

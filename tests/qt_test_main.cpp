@@ -1,0 +1,14 @@
+// Test entry for the Qt-side tests: one QApplication on the offscreen platform,
+// as in a headless run.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "shell/app_setup_qt.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  k5::SetUpApplication(app);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
