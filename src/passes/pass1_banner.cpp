@@ -2,5 +2,5 @@
 #include "passes/passes.h"
 
 namespace k5 {
-void PassI(Program\&) {}
+void PassI(Program&) {}
 }  // namespace k5

@@ -2,5 +2,5 @@
 #include "passes/passes.h"
 
 namespace k5 {
-void PassII(Program\&) {}
+void PassII(Program&) {}
 }  // namespace k5

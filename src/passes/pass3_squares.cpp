@@ -2,5 +2,5 @@
 #include "passes/passes.h"
 
 namespace k5 {
-uint16_t PassIII(Program\&) { return 0; }
+uint16_t PassIII(Program&) { return 0; }
 }  // namespace k5

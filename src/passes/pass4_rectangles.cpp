@@ -2,5 +2,5 @@
 #include "passes/passes.h"
 
 namespace k5 {
-void PassIV(Program\&, uint16_t) {}
+void PassIV(Program&, uint16_t) {}
 }  // namespace k5

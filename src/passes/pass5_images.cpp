@@ -2,6 +2,6 @@
 #include "passes/passes.h"
 
 namespace k5 {
-void PassVRead(Program\&) {}
-void PassVFps(Program\&) {}
+void PassVRead(Program&) {}
+void PassVFps(Program&) {}
 }  // namespace k5
