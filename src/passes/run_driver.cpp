@@ -23,46 +23,51 @@ void TimingStep(Program& p, Control readout) {
   p.state.PASS_START = p.time->TimeOfDay();
 }
 
+const PassTable& RealPasses() {
+  static const PassTable table{PassI, PassII, PassIII, PassIV, PassVRead, PassVFps};
+  return table;
+}
+
 namespace {
 
-void RunSteps(Program& p) {
+void RunSteps(Program& p, const PassTable& passes) {
   MainView& main = *p.main;
   RunState& s = p.state;
 
-  main.SetText(Control::STAT, p.time->LongTimeText());                       // 1
+  main.SetText(Control::STAT, p.time->LongTimeText());                          // 1
   for (Control c : {Control::TIME1, Control::TIME2, Control::TIME3, Control::TIME4, Control::TIME5})
     main.SetText(c, FMT2(0));                                                // 2
-  p.test->Show();                                                            // 3
-  main.SetTimerEnabled(false);                                               // 4
-  main.SetText(Control::MHZ, "- BUSY -");                                    // 5
+  p.test->Show();                                                               // 3
+  main.SetTimerEnabled(false);                                                  // 4
+  main.SetText(Control::MHZ, "- BUSY -");                                       // 5
   main.SetText(Control::AT, "!");
-  main.RepaintNow();                                                         // 6
-  ClockBaselineAtRun(p);                                                     // 7
-  s.BANNER_POS = 1;                                                          // 8
+  main.RepaintNow();                                                            // 6
+  ClockBaselineAtRun(p);                                                        // 7
+  s.BANNER_POS = 1;                                                             // 8
   s.BANNER_TEXT = BannerText();
-  s.IMAGE_COUNT = 0;                                                         // 9
+  s.IMAGE_COUNT = 0;                                                            // 9
   p.stats = RunStats{};
-  s.PASS_START = p.time->TimeOfDay();                                        // 10
+  s.PASS_START = p.time->TimeOfDay();                                           // 10
 
-  PassI(p);                                                                  // 11
-  TimingStep(p, Control::TIME1);                                             // 12
-  PassII(p);                                                                 // 13
-  TimingStep(p, Control::TIME2);                                             // 14
-  uint16_t squares = PassIII(p);                                             // 15
-  TimingStep(p, Control::TIME3);                                             // 16
-  PassIV(p, squares);                                                        // 17
-  TimingStep(p, Control::TIME4);                                             // 18
-  PassVRead(p);                                                              // 19
-  TimingStep(p, Control::TIME5);                                             // 20
-  PassVFps(p);                                                               // 21
+  passes.pass1(p);                                                              // 11
+  TimingStep(p, Control::TIME1);                                                // 12
+  passes.pass2(p);                                                              // 13
+  TimingStep(p, Control::TIME2);                                                // 14
+  uint16_t squares = passes.pass3(p);                                           // 15
+  TimingStep(p, Control::TIME3);                                                // 16
+  passes.pass4(p, squares);                                                     // 17
+  TimingStep(p, Control::TIME4);                                                // 18
+  passes.pass5_read(p);                                                         // 19
+  TimingStep(p, Control::TIME5);                                                // 20
+  passes.pass5_fps(p);                                                          // 21
 
-  ClockEndOfRun(p);                                                          // 22
-  p.test->Hide();                                                            // 23
-  WRITE_REPORTS(p);                                                          // 24
-  ERASE_RUN_IMAGES(p);                                                       // 25
+  ClockEndOfRun(p);                                                             // 22
+  p.test->Hide();                                                               // 23
+  WRITE_REPORTS(p);                                                             // 24
+  ERASE_RUN_IMAGES(p);                                                          // 25
   main.SetText(Control::STAT, main.Text(Control::STAT) + ToCp932(" → ") + p.time->LongTimeText());
-  main.SetTimerEnabled(true);                                                // 26
-  main.SetText(Control::Button2, ToCp932("計測結果をインターネット上に発表する"));  // 27
+  main.SetTimerEnabled(true);                                                   // 26
+  main.SetText(Control::Button2, ToCp932("計測結果をインターネット上に発表する"));                // 27
   p.run_completed = true;
 }
 
@@ -90,9 +95,9 @@ void ReturnToIdle(Program& p) noexcept {
 
 }  // namespace
 
-void Button1Click(Program& p) {
+void Button1Click(Program& p, const PassTable& passes) {
   try {
-    RunSteps(p);
+    RunSteps(p, passes);
   } catch (...) {
     ReturnToIdle(p);
     throw;
