@@ -15,7 +15,12 @@ class UsageError : public Error {
 };
 
 struct Options {
-  bool run = false;  // one whole run without a display
+  bool run = false;       // whole runs without a display
+  int runs = 1;           // how many runs in a row (--runs N)
+  bool json = false;      // JSON on standard output instead of the text report
+  bool quiet = false;     // no progress line
+  bool uncached = false;  // work images dropped from the page cache before Pass V reads them
+  bool history = false;   // compare the runs kept in KAVRO5.TXT
   bool help = false;
   bool version = false;
 };
