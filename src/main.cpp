@@ -1,7 +1,10 @@
 // Program start: the title, the three windows, then the desktop's message loop
 // or (with --run) one whole run on the offscreen platform.
+#include <unistd.h>
+
 #include <QApplication>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,23 +17,12 @@
 #include "shell/app_setup_qt.h"
 #include "shell/board_window_qt.h"
 #include "shell/command_line.h"
+#include "shell/headless.h"
 #include "shell/main_window_qt.h"
+#include "shell/progress.h"
 #include "shell/program.h"
 
 namespace {
-
-// The text report as the terminal wants it: UTF-8 with LF line ends.
-void PrintReport(const std::string& cp932) {
-  std::string text = k5::ToUtf8(cp932);
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
-}
 
 // Headless, standard error carries the run's one error line and nothing else:
 // Qt's own notes (no runtime folder, no raise() on this platform) are dropped.
@@ -85,10 +77,20 @@ int main(int argc, char** argv) {
   form1.SetButton2Handler([&form3] { form3.Button2Click(); });
 
   if (headless) {
+    program.uncached = options.uncached;
+    // A progress line only where someone watches it.
+    std::unique_ptr<k5::ProgressLine> progress;
+    if (!options.quiet && isatty(STDERR_FILENO)) {
+      progress = std::make_unique<k5::ProgressLine>(form2, stderr);
+      program.test = progress.get();
+      stderr_errors.SetBeforePrint([&progress] { progress->Finish(); });
+    }
     form1.show();
-    if (!k5::Guard(errors, [&program] { k5::Button1Click(program); })) return 1;
-    PrintReport(program.state.CLIP_TEXT);
-    return 0;
+    return k5::RunHeadless(
+        program, options, [&] { return k5::Guard(errors, [&program] { k5::Button1Click(program); }); },
+        stdout, [&] {
+          if (progress) progress->Finish();
+        });
   }
 
   form1.show();

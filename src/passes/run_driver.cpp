@@ -1,5 +1,7 @@
 #include "passes/run_driver.h"
 
+#include <chrono>
+
 #include "passes/image_store.h"
 #include "passes/passes.h"
 #include "platform/cp932.h"
@@ -18,9 +20,14 @@ const std::string& BannerText() {
 
 void TimingStep(Program& p, Control readout) {
   p.state.PASS_END = p.time->TimeOfDay();
+  const auto end = std::chrono::steady_clock::now();
+  const int pass = static_cast<int>(readout) - static_cast<int>(Control::TIME1);
+  if (pass >= 0 && pass < 5)
+    p.stats.seconds[pass] = std::chrono::duration<double>(end - p.stats.mark).count();
   p.main->SetText(readout, SECONDS_TEXT(static_cast<double>(p.state.PASS_END - p.state.PASS_START)));
   SHOW_TOTAL(*p.main);
   p.state.PASS_START = p.time->TimeOfDay();
+  p.stats.mark = std::chrono::steady_clock::now();
 }
 
 const PassTable& RealPasses() {
@@ -48,6 +55,7 @@ void RunSteps(Program& p, const PassTable& passes) {
   s.IMAGE_COUNT = 0;                                                            // 9
   p.stats = RunStats{};
   s.PASS_START = p.time->TimeOfDay();                                           // 10
+  p.stats.mark = std::chrono::steady_clock::now();
 
   passes.pass1(p);                                                              // 11
   TimingStep(p, Control::TIME1);                                                // 12
@@ -60,6 +68,8 @@ void RunSteps(Program& p, const PassTable& passes) {
   passes.pass5_read(p);                                                         // 19
   TimingStep(p, Control::TIME5);                                                // 20
   passes.pass5_fps(p);                                                          // 21
+  p.stats.seconds[5] =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - p.stats.mark).count();
 
   ClockEndOfRun(p);                                                             // 22
   p.test->Hide();                                                               // 23

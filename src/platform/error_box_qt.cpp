@@ -14,6 +14,7 @@ void MessageBoxErrorSink::ShowError(const std::string& message_utf8) {
 
 void StderrErrorSink::ShowError(const std::string& message_utf8) {
   failed_ = true;
+  if (before_print_) before_print_();
   std::string line = message_utf8;
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';

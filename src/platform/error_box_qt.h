@@ -1,6 +1,8 @@
 // The error box titled "KAVRO5", and its headless twin on standard error.
 #pragma once
 
+#include <functional>
+
 #include "platform/guard.h"
 
 class QWidget;
@@ -21,9 +23,12 @@ class StderrErrorSink : public ErrorSink {
  public:
   void ShowError(const std::string& message_utf8) override;
   bool failed() const { return failed_; }
+  // Runs before the line is printed (the progress line clears itself there).
+  void SetBeforePrint(std::function<void()> f) { before_print_ = std::move(f); }
 
  private:
   bool failed_ = false;
+  std::function<void()> before_print_;
 };
 
 }  // namespace k5

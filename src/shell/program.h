@@ -2,6 +2,7 @@
 // windows as the core sees them, and the platform services. One per program.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "platform/canvas.h"
@@ -23,6 +24,10 @@ struct RunStats {
   uint64_t bytes_read = 0;
   uint16_t pass3_squares[6] = {};
   uint16_t pass4_squares = 0;
+  // Seconds of Passes I to V and of the [FPS] phase on a monotonic clock,
+  // taken at the same moments as the time-of-day readings.
+  double seconds[6] = {};
+  std::chrono::steady_clock::time_point mark{};
 };
 
 struct Program {
@@ -39,6 +44,7 @@ struct Program {
   SystemSource* system = nullptr;  // where the system-information block comes from
 
   bool run_completed = false;  // at least one run finished (Button2's caption)
+  bool uncached = false;       // work images are dropped from the page cache once written
 };
 
 }  // namespace k5
