@@ -1,5 +1,5 @@
 # The two commands of the README. Everything else lives in scripts/.
-.PHONY: all build run test deps clean
+.PHONY: all build run test fuzz deps clean
 
 all: build
 
@@ -14,6 +14,9 @@ run: build
 
 test: build
 	scripts/test.sh
+
+fuzz: deps
+	scripts/fuzz.sh
 
 clean:
 	rm -rf build
