@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <functional>
@@ -301,6 +302,20 @@ TEST_F(BoardWindowTest, Button2OpensTheSameBoardAfterTheRunChangedItsCaption) {
   EXPECT_TRUE(sink.messages.empty());
   form1.close();
   QDir::setCurrent(previous);
+}
+
+// Closing the main window ends the program even while the board is open: the
+// board window only hides and must not keep the program alive.
+TEST_F(BoardWindowTest, ClosingTheMainWindowEndsTheProgramWithTheBoardOpen) {
+  QWidget main_window;
+  main_window.show();
+  TForm3 form(server_.Url("/board"));
+  form.Button2Click();
+  ASSERT_TRUE(WaitUntil([&] { return form.windowHandle()->isExposed(); }));
+  constexpr int kStillRunning = 7;
+  QTimer::singleShot(100, &main_window, &QWidget::close);
+  QTimer::singleShot(5000, [] { QCoreApplication::exit(kStillRunning); });
+  EXPECT_EQ(QApplication::exec(), 0) << "the program went on after its main window closed";
 }
 
 }  // namespace
