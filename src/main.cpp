@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(QuietMessages);
   }
 
+  k5::PrepareBoardBrowser();
   QApplication app(argc, argv);
   k5::SetUpApplication(app);
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "shell/app_setup_qt.h"
+#include "shell/board_window_qt.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  k5::PrepareBoardBrowser();
   QApplication app(argc, argv);
   k5::SetUpApplication(app);
   ::testing::InitGoogleTest(&argc, argv);
