@@ -19,6 +19,7 @@ class FixtureCanvas : public Canvas {
     std::string font;
     int size;
     uint32_t font_color, brush_color;
+    long stamp;  // the test's `stamp` at the call (0 without one)
   };
 
   // Text metrics: by default every byte is size/2 pixels wide (at least 1) and
@@ -32,6 +33,9 @@ class FixtureCanvas : public Canvas {
   };
   // Draws the glyphs of a text after its cell was filled; none by default.
   std::function<void(FixtureCanvas&, int x, int y, const std::string&)> glyphs;
+  // A value of the test's choosing recorded with every text and rectangle call,
+  // e.g. a counter of the program under test, to place events between calls.
+  std::function<long()> stamp;
 
   FixtureCanvas() : pixels(static_cast<size_t>(kClientWidth) * kClientHeight, 0) {}
 
@@ -42,7 +46,7 @@ class FixtureCanvas : public Canvas {
   void SetBrushColor(uint32_t c) override { brush = c; }
 
   void TextOut(int x, int y, const std::string& text) override {
-    texts.push_back({x, y, text, font, size, font_color, brush});
+    texts.push_back({x, y, text, font, size, font_color, brush, Stamp()});
     Fill(x, y, x + TextWidth(text), y + TextHeight(text), brush);
     if (glyphs) glyphs(*this, x, y, text);
   }
@@ -59,7 +63,7 @@ class FixtureCanvas : public Canvas {
     if (Inside(x, y)) pixels[Index(x, y)] = c;
   }
   void Rectangle(int x1, int y1, int x2, int y2) override {
-    rectangles.push_back({x1, y1, x2, y2});
+    rectangles.push_back({x1, y1, x2, y2, pen, brush, Stamp()});
     if (x2 <= x1 || y2 <= y1) return;
     Fill(x1, y1, x2, y2, pen);
     Fill(x1 + 1, y1 + 1, x2 - 1, y2 - 1, brush);
@@ -91,7 +95,11 @@ class FixtureCanvas : public Canvas {
   }
   uint32_t At(int x, int y) const { return pixels[Index(x, y)]; }
 
-  struct Rect { int x1, y1, x2, y2; };
+  struct Rect {
+    int x1, y1, x2, y2;
+    uint32_t pen, brush;  // colours at the call
+    long stamp;
+  };
   std::vector<uint32_t> pixels;
   std::vector<TextCall> texts;
   std::vector<Rect> rectangles;
@@ -101,6 +109,7 @@ class FixtureCanvas : public Canvas {
   long pixel_reads = 0, pixel_writes = 0, width_calls = 0, height_calls = 0, copies_from = 0;
 
  private:
+  long Stamp() const { return stamp ? stamp() : 0; }
   static size_t Index(int x, int y) { return static_cast<size_t>(y) * kClientWidth + x; }
 };
 
