@@ -167,6 +167,8 @@ void COPY_HISTORY(Program& p, const std::string& backup_name) {
     s.REPORT.WriteLine(s.LINE_TEXT);
   }
   s.OLD_REPORT.Close();
+  // A history line of many megabytes need not stay in memory until the next run.
+  if (s.LINE_TEXT.capacity() > (1u << 20)) std::string().swap(s.LINE_TEXT);
   // The copy is on the disk before the only other copy of the older runs goes.
   s.REPORT.Sync();
   EraseFile(backup_name);

@@ -73,6 +73,8 @@ TEST(ReportFaults, NoFailingOperationLosesAnEarlierRun) {
       }
       FileFaults::Disarm();
       ++tried;
+      EXPECT_FALSE(rig.program.state.REPORT.is_open());
+      EXPECT_FALSE(rig.program.state.OLD_REPORT.is_open());
       EXPECT_TRUE(EarlierRunsKept(kTextReport, kTextBackup, earlier_text));
       EXPECT_TRUE(EarlierRunsKept(kHtmlReport, kHtmlBackup, earlier_html));
 
