@@ -10,6 +10,7 @@
 
 #include "passes/run_driver.h"
 #include "passes/test_window_qt.h"
+#include "platform/clipboard_qt.h"
 #include "platform/cp932.h"
 #include "platform/cpu.h"
 #include "platform/error_box_qt.h"
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
         });
   }
 
+  k5::QtClipboard clipboard;  // the desktop only: a headless run has no clipboard
+  program.clipboard = &clipboard;
   form1.show();
   return app.exec();
 }

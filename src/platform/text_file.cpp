@@ -54,6 +54,15 @@ TextFile::~TextFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void TextFile::Abandon() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  buffer_.clear();
+  buffer_.shrink_to_fit();
+  read_pos_ = 0;
+  at_end_ = false;
+}
+
 void TextFile::Fail(int error) { throw IoError(error, name_); }
 
 void TextFile::Open(const std::string& name, int flags, bool writing) {
@@ -84,6 +93,16 @@ void TextFile::OpenAppend(const std::string& name) { Open(name, O_WRONLY | O_APP
 void TextFile::Write(std::string_view text) {
   if (fd_ < 0 || !writing_) Fail(EBADF);
   FaultPoint(name_);
+  if (text.size() >= kBufferSize) {
+    // A long line goes straight to the file, so it is never held twice.
+    Flush();
+    try {
+      WriteAll(text);
+    } catch (const PartialWrite& partial) {
+      Fail(partial.error);
+    }
+    return;
+  }
   buffer_.append(text);
   if (buffer_.size() >= kBufferSize) Flush();
 }
@@ -93,17 +112,24 @@ void TextFile::WriteLine(std::string_view text) {
   Write("\r\n");
 }
 
-void TextFile::Flush() {
+void TextFile::WriteAll(std::string_view bytes) {
   size_t done = 0;
-  while (done < buffer_.size()) {
-    ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      buffer_.erase(0, done);
-      Fail(err);
+      throw PartialWrite{done, errno};
     }
     done += static_cast<size_t>(n);
+  }
+}
+
+void TextFile::Flush() {
+  try {
+    WriteAll(buffer_);
+  } catch (const PartialWrite& partial) {
+    buffer_.erase(0, partial.done);
+    Fail(partial.error);
   }
   buffer_.clear();
 }
@@ -140,8 +166,7 @@ bool TextFile::ReadLine(std::string& line) {
     if (lf != std::string::npos) {
       size_t end = lf;
       if (end > read_pos_ && buffer_[end - 1] == '\r') --end;
-      line.assign(buffer_, read_pos_, end - read_pos_);
-      read_pos_ = lf + 1;
+      TakeLine(line, end, lf + 1);
       return true;
     }
     scan = buffer_.size() - read_pos_;  // offset after Fill() moves the data
@@ -149,10 +174,25 @@ bool TextFile::ReadLine(std::string& line) {
     scan = scan + read_pos_;
   }
   if (read_pos_ >= buffer_.size()) return false;
-  line.assign(buffer_, read_pos_, std::string::npos);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  read_pos_ = buffer_.size();
+  size_t end = buffer_.size();
+  if (end > read_pos_ && buffer_[end - 1] == '\r') --end;
+  TakeLine(line, end, buffer_.size());
   return true;
+}
+
+void TextFile::TakeLine(std::string& line, size_t end, size_t next) {
+  if (read_pos_ == 0 && end > kBufferSize) {
+    // A line longer than the buffer fills it from the start: hand the buffer
+    // over instead of copying, so a long line is held in memory only once.
+    std::string rest(buffer_, next);
+    line = std::move(buffer_);
+    line.resize(end);
+    buffer_ = std::move(rest);
+    read_pos_ = 0;
+    return;
+  }
+  line.assign(buffer_, read_pos_, end - read_pos_);
+  read_pos_ = next;
 }
 
 bool TextFile::Eof() {

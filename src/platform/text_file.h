@@ -33,13 +33,22 @@ class TextFile {
   // Writes buffered bytes and asks the system to put them on the disk.
   void Sync();
   void Close();
+  // Closes without writing what is still buffered and without raising: for
+  // leaving a file after an error has already been raised.
+  void Abandon() noexcept;
   bool is_open() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
 
  private:
   void Open(const std::string& name, int flags, bool writing);
+  struct PartialWrite {
+    size_t done;
+    int error;
+  };
+  void WriteAll(std::string_view bytes);  // throws PartialWrite
   void Flush();
   bool Fill();
+  void TakeLine(std::string& line, size_t end, size_t next);
   [[noreturn]] void Fail(int error);
 
   int fd_ = -1;

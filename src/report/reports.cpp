@@ -1,6 +1,211 @@
-// Placeholder until the report stage lands.
 #include "report/reports.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "platform/clipboard.h"
+#include "platform/cp932.h"
+#include "platform/text_file.h"
+#include "report/sysinfo.h"
+#include "shell/program.h"
+
 namespace k5 {
-void WRITE_REPORTS(Program&) {}
+
+namespace {
+
+const std::string& PassLabels() {
+  static const std::string text = ToCp932(" Pass Ⅰ  Pass Ⅱ  Pass Ⅲ  Pass Ⅳ  Pass Ⅴ (  FPS  )");
+  return text;
+}
+
+// The HTML pieces with the roman numerals, converted once.
+const std::string& PieceC() {
+  static const std::string text = ToCp932(
+      "<TR><TD><TT><CENTER>Pass Ⅰ</CENTER></TT></TD><TD><TT><CENTER>Pass Ⅱ</CENTER></TT></TD>"
+      "<TD><TT><CENTER>Pass Ⅲ</CENTER></TT></TD>");
+  return text;
+}
+
+const std::string& PieceD() {
+  static const std::string text = ToCp932(
+      "<TD><TT><CENTER>Pass Ⅳ</CENTER></TT></TD><TD><TT><CENTER>Pass Ⅴ</CENTER></TT></TD>"
+      "<TD><TT><CENTER>(FPS)</CENTER></TT></TD></TR>");
+  return text;
+}
+
+constexpr const char* kPieceA =
+    "<TABLE BORDER=1><TR><TD BGCOLOR=\"#777777\" COLSPAN=6><FONT SIZE=+2 COLOR=\"#55FF99\">"
+    "<CENTER>KAVRO5 RESULT</CENTER></FONT></TD></TR>";
+constexpr const char* kPieceB =
+    "<TR><TD BGCOLOR=\"#444444\">TOTAL</TD><TD COLSPAN=5 BGCOLOR=\"#444444\"><CENTER><FONT SIZE=+3><TT>";
+constexpr const char* kPieceBEnd = "</TT></FONT><TT>Sec.</TT></CENTER></TD></TR>";
+constexpr const char* kCellStart = "<TD><TT><CENTER>";
+constexpr const char* kCellEnd = "</CENTER></TT></TD>";
+constexpr const char* kPieceH = "<TR><TD COLSPAN=6 ALIGN=\"RIGHT\"><TT>(";
+constexpr const char* kPieceHEnd = ")</TT></TD></TR>";
+constexpr const char* kPieceI = "<TR><TD COLSPAN=6><PRE><TT><CENTER>[SYSTEM INFORMATION]</CENTER><BR>";
+
+// Renaming onto a taken backup name would fail anyway; saying so before the
+// first change keeps both files as they are and tells the user why.
+void CheckNoLeftover(const std::string& report, const std::string& backup) {
+  if (FileExists(report) && FileExists(backup)) throw LeftoverBackupError(report, backup);
+}
+
+void WriteTextReport(Program& p) {
+  RunState& s = p.state;
+  MainView& main = *p.main;
+  TextFile& out = s.REPORT;
+
+  CheckNoLeftover(kTextReport, kTextBackup);
+  if (FileExists(kTextReport)) RenameFile(kTextReport, kTextBackup);  // 1
+  out.Create(kTextReport);                                              // 2
+  out.WriteLine("[[[ KAVRO5 RESULT ]]]");                               // 3
+  out.WriteLine();
+  out.Write(COLUMN_TEXT(s, main.Text(Control::TIMEALL), 8));
+  out.WriteLine(" Sec.");
+  out.WriteLine();
+  out.WriteLine(PassLabels());
+  const Control passes[] = {Control::TIME1, Control::TIME2, Control::TIME3, Control::TIME4,
+                            Control::TIME5};
+  for (size_t i = 0; i < 5; ++i) {
+    if (i > 0) out.Write(" ");
+    out.Write(COLUMN_TEXT(s, main.Text(passes[i]), 8));
+  }
+  out.Write(" (");
+  out.Write(COLUMN_TEXT(s, main.Text(Control::FPS), 7));
+  out.Write(")");
+  out.WriteLine();
+  out.WriteLine();
+  // One stamp for both reports: the date first, then the time.
+  s.RUN_STAMP = p.time->ShortDateText();
+  s.RUN_STAMP += " ";
+  s.RUN_STAMP += p.time->LongTimeText();
+  out.WriteLine("(" + s.RUN_STAMP + ")");
+  out.WriteLine();
+  s.REPORT_MODE = 0;
+  WRITE_SYSINFO(p);
+  out.WriteLine();
+  out.Close();  // 4
+
+  out.OpenRead(kTextReport);  // 5
+  s.CLIP_TEXT.clear();
+  while (!out.Eof()) {
+    out.ReadLine(s.LINE_TEXT);
+    s.CLIP_TEXT += s.LINE_TEXT;
+    s.CLIP_TEXT += "\r\n";
+  }
+  out.Close();
+}
+
+void WriteHtmlReport(Program& p) {
+  RunState& s = p.state;
+  MainView& main = *p.main;
+  TextFile& out = s.REPORT;
+
+  CheckNoLeftover(kHtmlReport, kHtmlBackup);
+  if (FileExists(kHtmlReport)) RenameFile(kHtmlReport, kHtmlBackup);  // 8
+  out.Create(kHtmlReport);                                              // 9
+  out.WriteLine(s.RUN_STAMP);                                           // 10
+  out.Write(kPieceA);                                                   // 11
+  out.Write(kPieceB);
+  out.Write(main.Text(Control::TIMEALL));
+  out.Write(kPieceBEnd);
+  out.Write(PieceC());
+  out.Write(PieceD());
+  out.Write("<TR>");
+  const Control passes[] = {Control::TIME1, Control::TIME2, Control::TIME3, Control::TIME4,
+                            Control::TIME5};
+  for (Control pass : passes) {
+    out.Write(kCellStart);
+    out.Write(main.Text(pass));
+    out.Write(kCellEnd);
+  }
+  out.Write(kCellStart);
+  out.Write(main.Text(Control::FPS));
+  out.Write(kCellEnd);
+  out.Write("</TR>");
+  out.Write(kPieceH);
+  out.Write(s.RUN_STAMP);
+  out.Write(kPieceHEnd);
+  out.Write(kPieceI);
+  s.REPORT_MODE = 1;  // 12
+  WRITE_SYSINFO(p);
+  out.WriteLine("</TT></PRE></TD></TR></TABLE>");  // 13
+  out.WriteLine();
+  COPY_HISTORY(p, kHtmlBackup);  // 14
+  out.Close();
+}
+
+std::string CurrentFolder() {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::current_path(error);
+  return error ? std::string() : path.string();
+}
+
+}  // namespace
+
+LeftoverBackupError::LeftoverBackupError(const std::string& report, const std::string& backup)
+    : Error("前回の実行が途中で止まり、バックアップ " + backup + " が " + report +
+            " と並んで残っています（フォルダ " + CurrentFolder() + "）。" + backup +
+            " には以前の結果が入っているので、結果を書き込まずに止めました。" + backup +
+            " の行を " + report + " の末尾に移すか、" + report + " にすでに含まれていれば " + backup +
+            " を削除してから、もう一度実行してください。"),
+      backup_(backup) {}
+
+std::string COLUMN_TEXT(RunState& s, const std::string& text, size_t width) {
+  s.LINE_TEXT.assign(9, ' ');
+  s.LINE_TEXT += text;
+  return s.LINE_TEXT.substr(s.LINE_TEXT.size() - width);
+}
+
+void COPY_HISTORY(Program& p, const std::string& backup_name) {
+  RunState& s = p.state;
+  if (!FileExists(backup_name)) return;
+  s.OLD_REPORT.OpenRead(backup_name);
+  while (!s.OLD_REPORT.Eof()) {
+    s.OLD_REPORT.ReadLine(s.LINE_TEXT);
+    s.REPORT.WriteLine(s.LINE_TEXT);
+  }
+  s.OLD_REPORT.Close();
+  // A history line of many megabytes need not stay in memory until the next run.
+  if (s.LINE_TEXT.capacity() > (1u << 20)) std::string().swap(s.LINE_TEXT);
+  // The copy is on the disk before the only other copy of the older runs goes.
+  s.REPORT.Sync();
+  EraseFile(backup_name);
+}
+
+void WRITE_REPORTS(Program& p) {
+  RunState& s = p.state;
+  try {
+    WriteTextReport(p);  // 1 to 5
+
+    // 6. A clipboard that will not take the text must not cost the reports:
+    // both are finished first, then the failure is reported.
+    std::string clipboard_failure;
+    if (p.clipboard != nullptr) {
+      try {
+        p.clipboard->SetText(s.CLIP_TEXT);
+      } catch (const ClipboardError& e) {
+        clipboard_failure = e.what();
+      }
+    }
+
+    s.REPORT.OpenAppend(kTextReport);  // 7
+    COPY_HISTORY(p, kTextBackup);
+    s.REPORT.Close();
+
+    WriteHtmlReport(p);  // 8 to 14
+
+    if (!clipboard_failure.empty()) {
+      throw ClipboardError(clipboard_failure + "。結果は " + kTextReport + " と " + kHtmlReport +
+                           " に書き込みました。");
+    }
+  } catch (...) {
+    // What was written stays on disk; only the open handles are let go.
+    s.REPORT.Abandon();
+    s.OLD_REPORT.Abandon();
+    throw;
+  }
+}
+
 }  // namespace k5

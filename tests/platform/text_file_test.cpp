@@ -1,0 +1,123 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/file_faults.h"
+#include "../support/report_fakes.h"
+
+namespace k5 {
+namespace {
+
+using test::ReadBytes;
+using test::ScratchFolder;
+using test::WriteBytes;
+
+std::vector<std::string> ReadAllLines(const std::string& name) {
+  TextFile file;
+  file.OpenRead(name);
+  std::vector<std::string> lines;
+  std::string line;
+  while (!file.Eof()) {
+    EXPECT_TRUE(file.ReadLine(line));
+    lines.push_back(line);
+  }
+  EXPECT_FALSE(file.ReadLine(line));
+  file.Close();
+  return lines;
+}
+
+// Lines longer than the 64 KiB read buffer are handed over whole; what follows
+// them in the buffer must not be lost or shifted.
+TEST(TextFile, ReadsLinesOfAnyLengthAroundTheBuffer) {
+  ScratchFolder folder;
+  const size_t k = 64 * 1024;
+  const std::vector<size_t> lengths = {0, 1, k - 2, k - 1, k, k + 1, 3 * k + 7, 5, 0, 2 * k};
+  for (const char* end : {"\r\n", "\n"}) {
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < lengths.size(); ++i) {
+      expected.push_back(std::string(lengths[i], static_cast<char>('a' + i)));
+      bytes += expected.back() + end;
+    }
+    bytes += "tail";  // no final line end
+    expected.push_back("tail");
+    WriteBytes("lines.txt", bytes);
+    EXPECT_EQ(ReadAllLines("lines.txt"), expected) << "line end " << (end[0] == '\r' ? "CR LF" : "LF");
+  }
+}
+
+TEST(TextFile, LongWritesKeepTheirOrderWithBufferedOnes) {
+  ScratchFolder folder;
+  const std::string big(200000, 'x');
+  TextFile file;
+  file.Create("out.txt");
+  file.Write("head");
+  file.WriteLine(big);
+  file.WriteLine("tail");
+  file.Close();
+  EXPECT_EQ(ReadBytes("out.txt"), "head" + big + "\r\ntail\r\n");
+}
+
+TEST(TextFile, FailuresNameTheirFile) {
+  ScratchFolder folder;
+  struct Case {
+    const char* name;
+    int error;
+    std::string file;
+    void (*operation)();
+  };
+  WriteBytes("a.txt", "a");
+  WriteBytes("b.txt", "b");
+  std::filesystem::create_directory("dir");
+  const Case cases[] = {
+      {"open a missing file", ENOENT, "missing.txt", [] { TextFile f; f.OpenRead("missing.txt"); }},
+      {"read a folder", EISDIR, "dir", [] { TextFile f; f.OpenRead("dir"); }},
+      {"rename onto a taken name", EEXIST, "b.txt", [] { RenameFile("a.txt", "b.txt"); }},
+      {"erase a missing file", ENOENT, "gone.txt", [] { EraseFile("gone.txt"); }},
+      {"disk full at close", ENOSPC, "/dev/full",
+       [] { TextFile f; f.Create("/dev/full"); f.WriteLine("x"); f.Close(); }},
+      {"disk full at sync", ENOSPC, "/dev/full",
+       [] { TextFile f; f.Create("/dev/full"); f.WriteLine("x"); f.Sync(); }},
+      {"disk full on a long line", ENOSPC, "/dev/full",
+       [] { TextFile f; f.Create("/dev/full"); f.Write(std::string(100000, 'x')); }},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.operation();
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const IoError& e) {
+      EXPECT_EQ(e.os_error(), c.error) << c.name;
+      EXPECT_EQ(e.file_name(), c.file) << c.name;
+      EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << c.name;
+    }
+  }
+  EXPECT_EQ(ReadBytes("a.txt"), "a");
+  EXPECT_EQ(ReadBytes("b.txt"), "b");
+}
+
+TEST(TextFile, ArmedFaultFailsExactlyTheChosenOperation) {
+  ScratchFolder folder;
+  FileFaults::Arm(3, EIO);  // create, write, then the line end
+  TextFile file;
+  file.Create("f.txt");
+  file.Write("x");
+  try {
+    file.Write("\r\n");
+    ADD_FAILURE() << "the third operation did not fail";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.os_error(), EIO);
+    EXPECT_EQ(e.file_name(), "f.txt");
+  }
+  file.Write("y");  // only the chosen operation fails
+  file.Close();
+  FileFaults::Disarm();
+  EXPECT_EQ(ReadBytes("f.txt"), "xy");
+}
+
+}  // namespace
+}  // namespace k5

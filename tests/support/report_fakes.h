@@ -1,0 +1,161 @@
+// Fakes and a scratch folder for tests of the report stage: the main window's
+// read-outs, a clock with fixed date and time texts, a clipboard that records
+// (or refuses) what it is given.
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/clipboard.h"
+#include "platform/time_source.h"
+#include "shell/program.h"
+#include "shell/views.h"
+
+namespace k5::test {
+
+class ReportMainView : public MainView {
+ public:
+  std::string Text(Control control) const override {
+    auto it = texts.find(control);
+    return it == texts.end() ? std::string() : it->second;
+  }
+  void SetText(Control control, const std::string& text) override { texts[control] = text; }
+  void RepaintNow() override {}
+  void SetTimerEnabled(bool) override {}
+
+  std::map<Control, std::string> texts;
+};
+
+// Fixed date and time texts; remembers the order in which they were asked for.
+class StampTimeSource : public TimeSource {
+ public:
+  long double TimeOfDay() override { return 0.5L; }
+  std::string ShortDateText() override {
+    calls += "D";
+    return date;
+  }
+  std::string LongTimeText() override {
+    calls += "T";
+    return time;
+  }
+
+  std::string date = "2026/12/15";
+  std::string time = "4:31:48";
+  std::string calls;
+};
+
+class RecordingClipboard : public Clipboard {
+ public:
+  void SetText(const std::string& cp932) override {
+    if (refuse) throw ClipboardError("クリップボードを開けません");
+    texts.push_back(cp932);
+  }
+  bool refuse = false;
+  std::vector<std::string> texts;
+};
+
+// A Program wired to the fakes above, with the memos of a typical run.
+struct ReportRig {
+  Program program;
+  ReportMainView main;
+  StampTimeSource time;
+  RecordingClipboard clipboard;
+
+  ReportRig() {
+    program.main = &main;
+    program.time = &time;
+    program.clipboard = &clipboard;
+    program.state.CLOCK_TEXT = "448.27M";
+    SetFigures({"12.34", "5.67", "0.89", "101.25", "33.00", "153.15", "39.65"});
+  }
+  // TIME1..TIME5, TIMEALL, FPS.
+  void SetFigures(const std::vector<std::string>& f) {
+    const Control order[] = {Control::TIME1, Control::TIME2,   Control::TIME3, Control::TIME4,
+                             Control::TIME5, Control::TIMEALL, Control::FPS};
+    for (size_t i = 0; i < f.size() && i < 7; ++i) main.texts[order[i]] = f[i];
+  }
+};
+
+// A fresh folder made current for the test's lifetime; the old current folder
+// is restored and the scratch folder removed afterwards.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& subfolder = {}) {
+    old_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "kavro5-report-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+    path_ = root_;
+    if (!subfolder.empty()) {
+      path_ /= subfolder;
+      std::filesystem::create_directory(path_);
+    }
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(old_, ignored);
+    std::filesystem::remove_all(root_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Every regular file of the folder with its bytes.
+  std::map<std::string, std::string> Snapshot() const;
+
+ private:
+  std::filesystem::path old_, root_, path_;
+};
+
+inline std::string ReadBytes(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& name, const std::string& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline bool Exists(const std::string& name) { return std::filesystem::exists(name); }
+
+// Lines of a CR LF text, without their line ends (a final CR LF ends the last line).
+inline std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+inline bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+inline std::map<std::string, std::string> ScratchFolder::Snapshot() const {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+  }
+  return files;
+}
+
+}  // namespace k5::test
