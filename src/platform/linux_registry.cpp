@@ -170,7 +170,10 @@ const char* PciClassName(unsigned long class_code) {
 }
 
 #ifdef KAVRO5_HAVE_LIBPCI
-void QuietWarning(char*, ...) {}
+// Without pci_init (which would open the bus, and give up the process when it
+// cannot) the library has no message handlers of its own: name them here.
+void QuietMessage(char*, ...) {}
+[[noreturn]] void PciFailure(char*, ...) { std::abort(); }  // only when out of memory
 #endif
 
 class PciNames {
@@ -178,7 +181,11 @@ class PciNames {
   PciNames() {
 #ifdef KAVRO5_HAVE_LIBPCI
     access_ = pci_alloc();
-    if (access_) access_->warning = QuietWarning;  // a missing pci.ids is not news
+    if (access_) {
+      access_->warning = QuietMessage;  // a missing pci.ids is not news
+      access_->debug = QuietMessage;
+      access_->error = PciFailure;
+    }
 #endif
   }
   ~PciNames() {
