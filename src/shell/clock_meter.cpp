@@ -45,10 +45,10 @@ void ClockEndOfRun(Program& p) {
   s.CLOCK_NOW_TIME = p.time->TimeOfDay();
   long double elapsed = s.CLOCK_NOW_TIME - s.CLOCK_BASE_TIME;
   if (elapsed < 0) elapsed += 1.0L;  // the run crossed midnight
-  if (elapsed == 0) return;          // no time has passed: no figure to give
-  s.CLOCK_MHZ = Rate(s, s.CLOCK_NOW_TSC, elapsed);
-  // Only a counter that went back gets here negative; such a figure means nothing.
-  if (s.CLOCK_MHZ < 0) {
+  // No time passed, or the counter went back (the one way left to a negative
+  // figure): there is no rate worth reporting.
+  if (elapsed != 0) s.CLOCK_MHZ = Rate(s, s.CLOCK_NOW_TSC, elapsed);
+  if (elapsed == 0 || s.CLOCK_MHZ < 0) {
     s.CLOCK_TEXT.clear();
     return;
   }
