@@ -14,6 +14,7 @@
 #include "platform/cp932.h"
 #include "platform/cpu.h"
 #include "platform/error_box_qt.h"
+#include "platform/system_source_qt.h"
 #include "platform/time_source_qt.h"
 #include "shell/app_setup_qt.h"
 #include "shell/board_window_qt.h"
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
   k5::TscCounter tsc;
   program.time = &time;
   program.tsc = &tsc;
+  k5::QtSystemSource system;
+  program.system = &system;
 
   k5::StderrErrorSink stderr_errors;
   k5::MessageBoxErrorSink box_errors;

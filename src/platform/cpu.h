@@ -2,6 +2,8 @@
 // replace it.
 #pragma once
 
+#include <cstdint>
+
 namespace k5 {
 
 class CycleCounter {
@@ -18,5 +20,13 @@ class TscCounter : public CycleCounter {
   bool Available() const override;
   long double Read() override;
 };
+
+// Processor identification. Each call executes CPUID once for its leaf (after
+// the check that the leaf exists); a processor without the leaf, or a build
+// for another architecture, raises k5::Error as the instruction's fault.
+uint32_t CpuidLeaf0Ebx();
+uint32_t CpuidLeaf0Edx();
+uint32_t CpuidLeaf0Ecx();
+uint32_t CpuidLeaf1Eax();  // the processor signature
 
 }  // namespace k5
