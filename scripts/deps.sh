@@ -9,7 +9,7 @@ packages=(
   qt6-webengine-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  libpci-dev pci.ids
+  libpci-dev pci.ids libicu-dev
   xvfb xauth
   clang libclang-rt-14-dev
 )

@@ -1,3 +1,4 @@
+#include "report/html_escape.h"
 #include "report/sysinfo.h"
 
 #include <algorithm>
@@ -90,6 +91,8 @@ void WRITE_SYSINFO(Program& p) {
   uint32_t signature = Signature(system);
   info.Add("# CPU          : " + CPU_TEXT(ebx + edx + ecx, signature, s.CLOCK_TEXT));
   info.Add("# Current Dir  : " + system.CurrentFolder());
+  // Runs whose work images skipped the page cache say so: their Pass V read the disk.
+  if (p.uncached) info.Add("# Disk Cache   : bypassed");
 
   const RegistryHive hive = system.ReadRegistry();
   Registry registry(hive);
@@ -146,7 +149,9 @@ void WRITE_SYSINFO(Program& p) {
     } else {
       prefix = head;
     }
-    s.REPORT.WriteLine(line);
+    // The HTML report is opened by a browser: texts from the system (a folder
+    // named "<script>", a device name with "&") must stay text there.
+    s.REPORT.WriteLine(s.REPORT_MODE == 0 ? line : HtmlEscape(line));
   }
   if (s.REPORT_MODE == 0) s.REPORT.WriteLine(std::string(60, '-'));
 }
