@@ -11,6 +11,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho
   libpci-dev pci.ids
   xvfb xauth
+  python3
 )
 
 missing=()
