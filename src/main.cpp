@@ -16,6 +16,7 @@
 #include "platform/error_box_qt.h"
 #include "platform/system_source_qt.h"
 #include "platform/time_source_qt.h"
+#include "report/history.h"
 #include "shell/app_setup_qt.h"
 #include "shell/board_window_qt.h"
 #include "shell/command_line.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     std::fputs(k5::VersionText().c_str(), stdout);
     return 0;
   }
+  if (options.history) return k5::HistoryCommand(options.json, stdout, stderr);  // no windows
 
   const bool headless = options.run;
   if (headless) {
