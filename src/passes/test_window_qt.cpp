@@ -1,8 +1,11 @@
 #include "passes/test_window_qt.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include "platform/canvas.h"
 #include "platform/cp932.h"
@@ -39,7 +42,19 @@ void TForm2::Show() {
   }
   show();
   raise();
+  WaitUntilExposed();
   RepaintNow();
+}
+
+void TForm2::WaitUntilExposed() {
+  // A run draws without the message loop, but a window system such as X11
+  // shows nothing of a window whose exposure has not been taken in. Only
+  // window-system events are let through here: no input, no timers.
+  QElapsedTimer waited;
+  waited.start();
+  while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 2000) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers, 20);
+  }
 }
 
 void TForm2::Hide() { hide(); }

@@ -37,6 +37,8 @@ class TForm2 : public QWidget, public TestView {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void WaitUntilExposed();
+
   std::unique_ptr<ImageCanvas> canvas_;
   std::string caption_;
   bool placed_ = false;
