@@ -16,7 +16,8 @@ void BANNER_LINE(Program& program, uint16_t size, uint8_t selector) {
   Canvas& canvas = program.test->canvas();
 
   if (s.BANNER_TEXT.size() < s.BANNER_POS) s.BANNER_POS = 1;
-  std::string line = s.BANNER_TEXT.substr(s.BANNER_POS - 1, 255);
+  // A position of 0 copies from the first byte, as a 1-based copy does.
+  std::string line = s.BANNER_TEXT.substr(s.BANNER_POS > 0 ? s.BANNER_POS - 1 : 0, 255);
   canvas.SetPenColor(0);
   canvas.SetBrushColor(0);
   canvas.SetFontColor(static_cast<uint32_t>(s.BANNER_POS) * 3000u + 32768u);

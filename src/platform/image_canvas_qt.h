@@ -48,7 +48,8 @@ class ImageCanvas final : public Canvas {
   void CopyRectTo(Bitmap& bitmap) override;
   void CopyRectFrom(const Bitmap& bitmap) override;
 
-  // What the window shows. Call Suspend() before painting it elsewhere.
+  // What the window shows. Call Suspend() before painting it elsewhere; take
+  // copy() of it to keep a snapshot, as later drawing lands in shared copies.
   const QImage& image() const { return image_; }
   // Ends the canvas's own painter (it starts again at the next text drawn), so
   // that the image is never painted from while a painter is open on it.

@@ -146,8 +146,20 @@ TEST_F(StoreFixture, FailingFileOperationRaisesItsError) {
   }
   FileFaults::Disarm();
   EXPECT_EQ(program.stats.bytes_written, 0u);
+  // Operations of a load: open, read, close; the picture stays as it was.
+  program.state.IMAGE_COUNT = 0;
+  CAPTURE_IMAGE(program);
+  const Bitmap before = program.picture;
+  for (long k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    FileFaults::Arm(k, EIO);
+    EXPECT_THROW(LOAD_IMAGE(program, 1), IoError);
+    EXPECT_EQ(program.picture.bits, before.bits);
+  }
+  FileFaults::Disarm();
+  EXPECT_EQ(program.stats.bytes_read, 0u);
   // A folder in the way cannot be replaced.
-  fs::create_directory("K5I5.BMP");
+  fs::create_directory(IMAGE_NAME(static_cast<uint16_t>(program.state.IMAGE_COUNT + 1)));
   EXPECT_THROW(CAPTURE_IMAGE(program), IoError);
 }
 
