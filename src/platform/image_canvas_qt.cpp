@@ -26,7 +26,7 @@ ImageCanvas::ImageCanvas() : image_(kClientWidth, kClientHeight, QImage::Format_
   image_.setDotsPerMeterY(kDotsPerMeter);
   image_.fill(Qt::black);
   bits_ = image_.bits();
-  stride_ = image_.bytesPerLine();
+  Q_ASSERT(image_.bytesPerLine() == kStride);
   // The test window's own font until a pass sets one.
   font_name_ = ToCp932("ＭＳ Ｐゴシック");
 }
@@ -76,7 +76,6 @@ QPainter& ImageCanvas::Painter() {
     painter_.setBackgroundMode(Qt::OpaqueMode);
     // Beginning may have given the image fresh storage.
     bits_ = image_.bits();
-    stride_ = image_.bytesPerLine();
     painter_font_ok_ = false;
     painter_colors_ok_ = false;
   }

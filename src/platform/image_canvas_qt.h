@@ -66,7 +66,9 @@ class ImageCanvas final : public Canvas {
   static int PixelSize(int points);
 
  private:
-  QRgb* Row(int y) { return reinterpret_cast<QRgb*>(bits_ + static_cast<qsizetype>(y) * stride_); }
+  // 32-bit pixels with no padding: a row is exactly the client width.
+  static constexpr qsizetype kStride = kClientWidth * 4;
+  QRgb* Row(int y) { return reinterpret_cast<QRgb*>(bits_ + static_cast<qsizetype>(y) * kStride); }
   void Fill(int x1, int y1, int x2, int y2, QRgb rgb);  // clipped, right/bottom excluded
   void UseFont();        // rebuilds the font when its name or size changed
   QPainter& Painter();   // the open painter, with the current font and colours
@@ -75,7 +77,6 @@ class ImageCanvas final : public Canvas {
 
   QImage image_;
   uchar* bits_ = nullptr;
-  qsizetype stride_ = 0;
   QPainter painter_;
 
   // Requested settings, and the font built for them.
