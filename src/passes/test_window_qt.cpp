@@ -1,8 +1,11 @@
 #include "passes/test_window_qt.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include "platform/canvas.h"
 #include "platform/cp932.h"
@@ -12,32 +15,46 @@ namespace k5 {
 
 TForm2::TForm2()
     : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint),
-      image_(kClientWidth, kClientHeight, QImage::Format_RGB32) {
-  image_.fill(Qt::black);
-  canvas_ = std::make_unique<ImageCanvas>(image_);
+      canvas_(std::make_unique<ImageCanvas>()) {
   setWindowTitle("KAVRO5");
   caption_ = "KAVRO5";
+  // The client area: 540 x 540 outside less the 4-pixel frame and 19-pixel caption.
   setFixedSize(kClientWidth, kClientHeight);
   setAttribute(Qt::WA_OpaquePaintEvent);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::black);
   setPalette(pal);
+  setAutoFillBackground(false);
 }
 
 TForm2::~TForm2() = default;
+
+const QImage& TForm2::image() const { return canvas_->image(); }
 
 void TForm2::Show() {
   if (!placed_) {
     // Centred on the screen at its first showing, by its outer size.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
       QRect area = screen->geometry();
-      move(area.x() + (area.width() - 540) / 2, area.y() + (area.height() - 540) / 2);
+      move(area.x() + (area.width() - kWindowWidth) / 2, area.y() + (area.height() - kWindowHeight) / 2);
     }
     placed_ = true;
   }
   show();
   raise();
+  WaitUntilExposed();
   RepaintNow();
+}
+
+void TForm2::WaitUntilExposed() {
+  // A run draws without the message loop, but a window system such as X11
+  // shows nothing of a window whose exposure has not been taken in. Only
+  // window-system events are let through here: no input, no timers.
+  QElapsedTimer waited;
+  waited.start();
+  while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 2000) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers, 20);
+  }
 }
 
 void TForm2::Hide() { hide(); }
@@ -53,8 +70,11 @@ void TForm2::RepaintNow() {
 }
 
 void TForm2::paintEvent(QPaintEvent*) {
+  // The canvas's painter is closed first: the image is never read while a
+  // painter is open on it.
+  canvas_->Suspend();
   QPainter painter(this);
-  painter.drawImage(0, 0, image_);
+  painter.drawImage(0, 0, canvas_->image());
 }
 
 }  // namespace k5

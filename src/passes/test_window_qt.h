@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "platform/image_canvas_qt.h"
 #include "shell/views.h"
 
 namespace k5 {
@@ -28,14 +29,17 @@ class TForm2 : public QWidget, public TestView {
   Canvas& canvas() override { return *canvas_; }
   void RepaintNow() override;
 
-  const QImage& image() const { return image_; }
+  // What the client area shows.
+  const QImage& image() const;
+  ImageCanvas& image_canvas() { return *canvas_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QImage image_;
-  std::unique_ptr<Canvas> canvas_;
+  void WaitUntilExposed();
+
+  std::unique_ptr<ImageCanvas> canvas_;
   std::string caption_;
   bool placed_ = false;
 };
