@@ -31,7 +31,7 @@ namespace {
 
 using test::FakeMainView;
 using test::FixtureCanvas;
-using test::TempWorkFolder;
+using test::TempDir;
 
 // Forwards to a canvas and counts what the passes ask of it. A 199-point font
 // starts a new text block of the square decomposition.
@@ -131,7 +131,6 @@ void UseStandInGlyphs(FixtureCanvas& c) {
 
 // A run's surroundings over the best canvas there is.
 struct Bench {
-  QImage image{kClientWidth, kClientHeight, QImage::Format_RGB32};
   std::unique_ptr<ImageCanvas> real;
   FixtureCanvas fixture;
   std::unique_ptr<CountingCanvas> counting;
@@ -142,8 +141,7 @@ struct Bench {
   bool on_image_canvas = false;
 
   Bench() {
-    image.fill(Qt::black);
-    real = std::make_unique<ImageCanvas>(image);
+    real = std::make_unique<ImageCanvas>();
     // The image canvas is used once it draws a glyph.
     real->SetFontName(ToCp932("ＭＳ 明朝"));
     real->SetFontSize(199);
@@ -191,7 +189,7 @@ void SetCommon(benchmark::State& state, const Bench& b, double seconds) {
 
 void BM_PassIII(benchmark::State& state) {
   for (auto _ : state) {
-    TempWorkFolder folder;
+    TempDir folder;
     Bench b;
     b.counting->record_squares = true;
     const auto start = std::chrono::steady_clock::now();
@@ -213,7 +211,7 @@ void BM_PassIII(benchmark::State& state) {
 
 void BM_PassIV(benchmark::State& state) {
   for (auto _ : state) {
-    TempWorkFolder folder;
+    TempDir folder;
     Bench b;
     const uint16_t squares = PassIII(b.program);
     b.counting->rectangles = 0;
@@ -240,7 +238,7 @@ struct CountReads {
 void BM_PassV(benchmark::State& state) {
   const bool fps = state.range(0) != 0;
   for (auto _ : state) {
-    TempWorkFolder folder;
+    TempDir folder;
     Bench b;
     for (int i = 0; i < 358; ++i) CAPTURE_IMAGE(b.program);
     PassIV(b.program, PassIII(b.program));

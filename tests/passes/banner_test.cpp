@@ -4,7 +4,7 @@
 #include <set>
 
 #include "../support/fake_test_view.h"
-#include "../support/temp_folder.h"
+#include "support/temp_dir.h"
 #include "passes/banner.h"
 #include "passes/image_store.h"
 #include "passes/passes.h"
@@ -95,7 +95,7 @@ TEST_F(BannerFixture, LeadingSpaceUnlessSelectorLooksLikeALeadByte) {
 
 // Both passes on the fixture canvas, step by step as the captions mark them.
 TEST_F(BannerFixture, PassesIAndIIStepsCaptionsAndCounts) {
-  test::TempFolder folder;
+  test::TempDir folder;
   // One-pixel cells keep the fixture's opaque fills cheap.
   view.fixture.height_of = [](const std::string&, int) { return 1; };
   struct Step {

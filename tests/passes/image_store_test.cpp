@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "../support/fake_test_view.h"
-#include "../support/temp_folder.h"
+#include "support/temp_dir.h"
 #include "passes/bmp_file.h"
 #include "passes/image_store.h"
 #include "platform/errors.h"
@@ -41,7 +41,7 @@ struct StoreFixture : ::testing::Test {
   static uint32_t Color(int x, int y) {
     return static_cast<uint32_t>((x & 0xFF) | (y & 0xFF) << 8 | ((x + y) & 0xFF) << 16);
   }
-  test::TempFolder folder;
+  test::TempDir folder;
   test::FakeTestView view;
   Program program;
 };

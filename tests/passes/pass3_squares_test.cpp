@@ -16,7 +16,7 @@ namespace {
 
 using test::FakeProgram;
 using test::FixtureCanvas;
-using test::TempWorkFolder;
+using test::TempDir;
 
 using Cells = std::set<std::pair<int, int>>;  // (x, y)
 
@@ -98,7 +98,7 @@ TEST(SplitSquares, CountsImagesAndTiling) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempWorkFolder folder;
+    TempDir folder;
     FakeProgram f;
     Shape(f, 200, 150, c.lit);
     const uint16_t count = SPLIT_SQUARES(f.program, ToCp932("ＡＢ"));
@@ -125,7 +125,7 @@ TEST(SplitSquares, CountsImagesAndTiling) {
 }
 
 TEST(SplitSquares, TheLitBlockSplitsInReadingOrder) {
-  TempWorkFolder folder;
+  TempDir folder;
   FakeProgram f;
   Shape(f, 200, 150, Block(0, 0, 130, 130));
   ASSERT_EQ(SPLIT_SQUARES(f.program, ToCp932("ＡＢ")), 260);
@@ -149,7 +149,7 @@ TEST(SplitSquares, StatusRowTexts) {
       {{}, {{0, std::string(67, ' ')}, {0, std::string(67, ' ')}}},
   };
   for (const Case& c : cases) {
-    TempWorkFolder folder;
+    TempDir folder;
     FakeProgram f;
     f.program.state.BANNER_TEXT = "banner";
     Shape(f, 20, 20, c.lit);
@@ -186,7 +186,7 @@ TEST(SplitSquares, BeyondTheClientAreaAndTheBuffer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempWorkFolder folder;
+    TempDir folder;
     FakeProgram f;
     Shape(f, c.line_w, c.line_h, {});
     const uint16_t count = SPLIT_SQUARES(f.program, ToCp932("ＡＢＣＤ"));
@@ -204,7 +204,7 @@ TEST(SplitSquares, BeyondTheClientAreaAndTheBuffer) {
 }
 
 TEST(PassIII, CaptionTextsLayoutAndFirstRunColours) {
-  TempWorkFolder folder;
+  TempDir folder;
   FakeProgram f;
   f.canvas().height_of = [](const std::string&, int size) { return size; };
   EXPECT_EQ(PassIII(f.program), 0);  // nothing lit with the fixture's plain cells
@@ -244,7 +244,7 @@ TEST(PassIII, CaptionTextsLayoutAndFirstRunColours) {
 }
 
 TEST(SplitSquares, SquareListGrowsPastItsPlannedSize) {
-  TempWorkFolder folder;
+  TempDir folder;
   FakeProgram f;
   Cells dots;  // 7200 cells apart from each other
   for (int x = 0; x < 240; x += 2)

@@ -13,7 +13,7 @@ namespace {
 
 using test::FakeProgram;
 using test::FixtureCanvas;
-using test::TempWorkFolder;
+using test::TempDir;
 
 struct Square {
   int x, y, span;
@@ -66,7 +66,7 @@ TEST(PassIV, NoSquaresDrawNothing) {
 // spans 128 and 0 and squares near the corner (negative coordinates).
 TEST(PassIV, FramesTextsAndBlueRedraw) {
   const std::vector<Square> squares = {{3, 5, 0}, {300, 200, 128}, {40, 0, 6}, {1024, 600, 2}};
-  TempWorkFolder folder;
+  TempDir folder;
   FakeProgram f;
   f.program.state.BANNER_TEXT = "banner";
   f.canvas().SetFontSize(18);  // as Pass III leaves it
@@ -121,7 +121,7 @@ TEST(PassIV, FramesTextsAndBlueRedraw) {
 TEST(PassIV, CapturesAfterGrowingFramesAndBlueRedraws) {
   std::vector<Square> squares;
   for (int n = 0; n < 25; ++n) squares.push_back({20 * n, 10 + n, n % 5 == 0 ? 128 : n % 7});
-  TempWorkFolder folder;
+  TempDir folder;
   FakeProgram f;
   Fill(f.program, squares);
   f.canvas().stamp = [&] { return static_cast<long>(f.program.state.IMAGE_COUNT); };
@@ -150,7 +150,7 @@ TEST(PassIV, CapturesAfterGrowingFramesAndBlueRedraws) {
 }
 
 TEST(PassIV, FirstRunColoursFollowPassIII) {
-  TempWorkFolder folder;
+  TempDir folder;
   FakeProgram f;
   PassIII(f.program);  // six draws for the six texts
   Fill(f.program, {{10, 10, 3}, {20, 20, 128}, {30, 30, 0}});

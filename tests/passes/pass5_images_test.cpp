@@ -14,7 +14,7 @@ namespace k5 {
 namespace {
 
 using test::FakeProgram;
-using test::TempWorkFolder;
+using test::TempDir;
 
 struct CaptionAt {
   std::string caption;  // UTF-8
@@ -135,7 +135,7 @@ TEST(PassV, ImagesPerSecondFromTheShownSeconds) {
 TEST(PassV, FewerThanFourImagesReadNothing) {
   for (uint16_t c : {0, 1, 3}) {
     SCOPED_TRACE(c);
-    TempWorkFolder folder;  // empty: any read would fail
+    TempDir folder;  // empty: any read would fail
     FakeProgram f;
     f.program.state.IMAGE_COUNT = c;
     f.main.texts[Control::FPS] = "99.00";

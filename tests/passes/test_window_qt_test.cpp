@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "../support/temp_folder.h"
+#include "support/temp_dir.h"
 #include "passes/image_store.h"
 #include "passes/passes.h"
 #include "passes/run_driver.h"
@@ -56,7 +56,7 @@ TEST(TestWindow, SettingsAndWhatItShows) {
 
 // Passes I and II as a run makes them, on the real canvas; prints their seconds.
 TEST(PassesOnRealCanvas, CountsAndWorkImagesShownBack) {
-  test::TempFolder folder;
+  test::TempDir folder;
   Program program;
   TForm2 form;
   program.test = &form;

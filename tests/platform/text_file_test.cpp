@@ -13,9 +13,9 @@
 namespace k5 {
 namespace {
 
-using test::ReadBytes;
-using test::ScratchFolder;
-using test::WriteBytes;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
 
 std::vector<std::string> ReadAllLines(const std::string& name) {
   TextFile file;
@@ -34,7 +34,7 @@ std::vector<std::string> ReadAllLines(const std::string& name) {
 // Lines longer than the 64 KiB read buffer are handed over whole; what follows
 // them in the buffer must not be lost or shifted.
 TEST(TextFile, ReadsLinesOfAnyLengthAroundTheBuffer) {
-  ScratchFolder folder;
+  TempDir folder;
   const size_t k = 64 * 1024;
   const std::vector<size_t> lengths = {0, 1, k - 2, k - 1, k, k + 1, 3 * k + 7, 5, 0, 2 * k};
   for (const char* end : {"\r\n", "\n"}) {
@@ -46,13 +46,13 @@ TEST(TextFile, ReadsLinesOfAnyLengthAroundTheBuffer) {
     }
     bytes += "tail";  // no final line end
     expected.push_back("tail");
-    WriteBytes("lines.txt", bytes);
+    WriteFile("lines.txt", bytes);
     EXPECT_EQ(ReadAllLines("lines.txt"), expected) << "line end " << (end[0] == '\r' ? "CR LF" : "LF");
   }
 }
 
 TEST(TextFile, LongWritesKeepTheirOrderWithBufferedOnes) {
-  ScratchFolder folder;
+  TempDir folder;
   const std::string big(200000, 'x');
   TextFile file;
   file.Create("out.txt");
@@ -60,19 +60,19 @@ TEST(TextFile, LongWritesKeepTheirOrderWithBufferedOnes) {
   file.WriteLine(big);
   file.WriteLine("tail");
   file.Close();
-  EXPECT_EQ(ReadBytes("out.txt"), "head" + big + "\r\ntail\r\n");
+  EXPECT_EQ(ReadFile("out.txt"), "head" + big + "\r\ntail\r\n");
 }
 
 TEST(TextFile, FailuresNameTheirFile) {
-  ScratchFolder folder;
+  TempDir folder;
   struct Case {
     const char* name;
     int error;
     std::string file;
     void (*operation)();
   };
-  WriteBytes("a.txt", "a");
-  WriteBytes("b.txt", "b");
+  WriteFile("a.txt", "a");
+  WriteFile("b.txt", "b");
   std::filesystem::create_directory("dir");
   const Case cases[] = {
       {"open a missing file", ENOENT, "missing.txt", [] { TextFile f; f.OpenRead("missing.txt"); }},
@@ -96,12 +96,12 @@ TEST(TextFile, FailuresNameTheirFile) {
       EXPECT_NE(std::string(e.what()).find(c.file), std::string::npos) << c.name;
     }
   }
-  EXPECT_EQ(ReadBytes("a.txt"), "a");
-  EXPECT_EQ(ReadBytes("b.txt"), "b");
+  EXPECT_EQ(ReadFile("a.txt"), "a");
+  EXPECT_EQ(ReadFile("b.txt"), "b");
 }
 
 TEST(TextFile, ArmedFaultFailsExactlyTheChosenOperation) {
-  ScratchFolder folder;
+  TempDir folder;
   FileFaults::Arm(3, EIO);  // create, write, then the line end
   TextFile file;
   file.Create("f.txt");
@@ -116,7 +116,7 @@ TEST(TextFile, ArmedFaultFailsExactlyTheChosenOperation) {
   file.Write("y");  // only the chosen operation fails
   file.Close();
   FileFaults::Disarm();
-  EXPECT_EQ(ReadBytes("f.txt"), "xy");
+  EXPECT_EQ(ReadFile("f.txt"), "xy");
 }
 
 }  // namespace

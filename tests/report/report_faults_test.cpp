@@ -18,10 +18,10 @@ namespace {
 
 using test::EndsWith;
 using test::Exists;
-using test::ReadBytes;
+using test::ReadFile;
 using test::ReportRig;
-using test::ScratchFolder;
-using test::WriteBytes;
+using test::TempDir;
+using test::WriteFile;
 
 struct DisarmAtEnd {
   ~DisarmAtEnd() { FileFaults::Disarm(); }
@@ -30,25 +30,25 @@ struct DisarmAtEnd {
 // The older runs are whole when the report ends with them or the backup holds
 // exactly them (a partly written report may stand beside it).
 bool EarlierRunsKept(const std::string& report, const std::string& backup, const std::string& earlier) {
-  return EndsWith(ReadBytes(report), earlier) || (Exists(backup) && ReadBytes(backup) == earlier);
+  return EndsWith(ReadFile(report), earlier) || (Exists(backup) && ReadFile(backup) == earlier);
 }
 
 TEST(ReportFaults, NoFailingOperationLosesAnEarlierRun) {
   DisarmAtEnd disarm;
-  ScratchFolder folder;
+  TempDir folder;
   ReportRig rig;
   WRITE_REPORTS(rig.program);
   rig.SetFigures({"1.00", "2.00", "3.00", "4.00", "5.00", "15.00", "99.99"});
   WRITE_REPORTS(rig.program);
-  const std::string earlier_text = ReadBytes(kTextReport);
-  const std::string earlier_html = ReadBytes(kHtmlReport);
+  const std::string earlier_text = ReadFile(kTextReport);
+  const std::string earlier_html = ReadFile(kHtmlReport);
 
   auto reset = [&] {
     for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
       std::filesystem::remove(entry.path());
     }
-    WriteBytes(kTextReport, earlier_text);
-    WriteBytes(kHtmlReport, earlier_html);
+    WriteFile(kTextReport, earlier_text);
+    WriteFile(kHtmlReport, earlier_html);
   };
 
   reset();
@@ -83,10 +83,10 @@ TEST(ReportFaults, NoFailingOperationLosesAnEarlierRun) {
       try {
         WRITE_REPORTS(rig.program);
         ++next_succeeded;
-        const std::string text = ReadBytes(kTextReport);
+        const std::string text = ReadFile(kTextReport);
         EXPECT_EQ(text.rfind(rig.program.state.CLIP_TEXT, 0), 0u);
         EXPECT_TRUE(EndsWith(text, earlier_text));
-        EXPECT_TRUE(EndsWith(ReadBytes(kHtmlReport), earlier_html));
+        EXPECT_TRUE(EndsWith(ReadFile(kHtmlReport), earlier_html));
         EXPECT_FALSE(Exists(kTextBackup));
         EXPECT_FALSE(Exists(kHtmlBackup));
       } catch (const LeftoverBackupError& e) {

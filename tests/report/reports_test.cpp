@@ -16,10 +16,10 @@ namespace {
 using test::CrLfLines;
 using test::EndsWith;
 using test::Exists;
-using test::ReadBytes;
+using test::ReadFile;
 using test::ReportRig;
-using test::ScratchFolder;
-using test::WriteBytes;
+using test::TempDir;
+using test::WriteFile;
 
 const std::string kLabels =
     " Pass \x87\x54  Pass \x87\x55  Pass \x87\x56  Pass \x87\x57  Pass \x87\x58 (  FPS  )";
@@ -31,13 +31,13 @@ std::string SysinfoBlock(Program& p, uint16_t mode) {
   p.state.REPORT_MODE = mode;
   WRITE_SYSINFO(p);
   p.state.REPORT.Close();
-  std::string block = ReadBytes("sysinfo.scratch");
+  std::string block = ReadFile("sysinfo.scratch");
   EraseFile("sysinfo.scratch");
   return block;
 }
 
 TEST(ReportStage, FirstRunInAnEmptyFolderWritesOneRunToEachFile) {
-  ScratchFolder folder;
+  TempDir folder;
   ReportRig rig;
   const std::string sysinfo_text = SysinfoBlock(rig.program, 0);
   const std::string sysinfo_html = SysinfoBlock(rig.program, 1);
@@ -48,12 +48,12 @@ TEST(ReportStage, FirstRunInAnEmptyFolderWritesOneRunToEachFile) {
                                     "  153.15 Sec.\r\n" + "\r\n" + kLabels + "\r\n" +
                                     "   12.34     5.67     0.89   101.25    33.00 (  39.65)\r\n" +
                                     "\r\n" + "(2026/12/15 4:31:48)\r\n" + "\r\n" + sysinfo_text + "\r\n";
-  EXPECT_EQ(ReadBytes(kTextReport), expected_text);
+  EXPECT_EQ(ReadFile(kTextReport), expected_text);
   EXPECT_EQ(rig.program.state.CLIP_TEXT, expected_text);
   ASSERT_EQ(rig.clipboard.texts.size(), 1u);
   EXPECT_EQ(rig.clipboard.texts[0], expected_text);
 
-  const std::string html = ReadBytes(kHtmlReport);
+  const std::string html = ReadFile(kHtmlReport);
   const std::vector<std::string> lines = CrLfLines(html);
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[0], "2026/12/15 4:31:48");
@@ -86,11 +86,11 @@ TEST(ReportStage, FirstRunInAnEmptyFolderWritesOneRunToEachFile) {
 }
 
 TEST(ReportStage, SecondRunPutsTheNewRunAboveTheFirstByteForByte) {
-  ScratchFolder folder;
+  TempDir folder;
   ReportRig rig;
   WRITE_REPORTS(rig.program);
-  const std::string first_text = ReadBytes(kTextReport);
-  const std::string first_html = ReadBytes(kHtmlReport);
+  const std::string first_text = ReadFile(kTextReport);
+  const std::string first_html = ReadFile(kHtmlReport);
 
   rig.SetFigures({"1.00", "2.00", "3.00", "4.00", "5.00", "15.00", "99.99"});
   rig.time.date = "2026/12/16";
@@ -98,14 +98,14 @@ TEST(ReportStage, SecondRunPutsTheNewRunAboveTheFirstByteForByte) {
   WRITE_REPORTS(rig.program);
 
   const std::string clip = rig.program.state.CLIP_TEXT;
-  EXPECT_EQ(ReadBytes(kTextReport), clip + first_text);
+  EXPECT_EQ(ReadFile(kTextReport), clip + first_text);
   ASSERT_EQ(rig.clipboard.texts.size(), 2u);
   EXPECT_EQ(rig.clipboard.texts[1], clip);  // the new run alone
   EXPECT_TRUE(EndsWith(clip, "\r\n"));
   EXPECT_EQ(clip.find("KAVRO5 RESULT"), clip.rfind("KAVRO5 RESULT"));
   EXPECT_NE(clip.find("(2026/12/16 9:00:01)"), std::string::npos);
 
-  const std::string html = ReadBytes(kHtmlReport);
+  const std::string html = ReadFile(kHtmlReport);
   ASSERT_TRUE(EndsWith(html, first_html));
   const std::string new_block = html.substr(0, html.size() - first_html.size());
   EXPECT_EQ(new_block.rfind("2026/12/16 9:00:01\r\n", 0), 0u);
@@ -115,15 +115,15 @@ TEST(ReportStage, SecondRunPutsTheNewRunAboveTheFirstByteForByte) {
 }
 
 TEST(ReportStage, RunStampIsOneTextInAllThreePlaces) {
-  ScratchFolder folder;
+  TempDir folder;
   ReportRig rig;
   rig.time.date = "15/12/2026";
   rig.time.time = "23:59:59 JST";
   WRITE_REPORTS(rig.program);
   const std::string stamp = "15/12/2026 23:59:59 JST";
   EXPECT_EQ(rig.program.state.RUN_STAMP, stamp);
-  EXPECT_EQ(CrLfLines(ReadBytes(kTextReport))[7], "(" + stamp + ")");
-  const std::vector<std::string> html = CrLfLines(ReadBytes(kHtmlReport));
+  EXPECT_EQ(CrLfLines(ReadFile(kTextReport))[7], "(" + stamp + ")");
+  const std::vector<std::string> html = CrLfLines(ReadFile(kHtmlReport));
   EXPECT_EQ(html[0], stamp);
   EXPECT_NE(html[1].find("<TR><TD COLSPAN=6 ALIGN=\"RIGHT\"><TT>(" + stamp + ")</TT></TD></TR>"),
             std::string::npos);
@@ -156,11 +156,11 @@ TEST(ReportStage, ValueRowIsAlways54Bytes) {
       {"123456.78", "1234567.89", "1.2", "99999.99", "5E-5.00", "1234567.00", "12345.67"},
   };
   for (const auto& figures : figure_sets) {
-    ScratchFolder folder;
+    TempDir folder;
     ReportRig rig;
     rig.SetFigures(figures);
     WRITE_REPORTS(rig.program);
-    const std::vector<std::string> lines = CrLfLines(ReadBytes(kTextReport));
+    const std::vector<std::string> lines = CrLfLines(ReadFile(kTextReport));
     EXPECT_EQ(lines[4], kLabels);
     EXPECT_EQ(lines[4].size(), 54u);
     EXPECT_EQ(lines[5].size(), 54u) << lines[5];
@@ -190,11 +190,11 @@ TEST(ReportStage, HistoryIsCopiedByteForByte) {
   };
   for (const Case& c : cases) {
     for (const auto& [report, backup] : {std::pair{kTextReport, kTextBackup}, std::pair{kHtmlReport, kHtmlBackup}}) {
-      ScratchFolder folder;
+      TempDir folder;
       ReportRig rig;
-      WriteBytes(backup, c.backup);  // left by an earlier run, with no report beside it
+      WriteFile(backup, c.backup);  // left by an earlier run, with no report beside it
       WRITE_REPORTS(rig.program);
-      const std::string written = ReadBytes(report);
+      const std::string written = ReadFile(report);
       EXPECT_TRUE(EndsWith(written, "\r\n\r\n" + c.copied)) << c.name << " in " << report;
       if (report == kTextReport) {
         EXPECT_EQ(written, rig.program.state.CLIP_TEXT + c.copied) << c.name;
@@ -205,11 +205,11 @@ TEST(ReportStage, HistoryIsCopiedByteForByte) {
 }
 
 TEST(ReportStage, LeftoverTextBackupStopsBeforeAnyChange) {
-  ScratchFolder folder;
+  TempDir folder;
   ReportRig rig;
-  WriteBytes(kTextReport, "report\r\n");
-  WriteBytes(kTextBackup, "only copy of older runs\r\n");
-  WriteBytes(kHtmlReport, "html\r\n");
+  WriteFile(kTextReport, "report\r\n");
+  WriteFile(kTextBackup, "only copy of older runs\r\n");
+  WriteFile(kHtmlReport, "html\r\n");
   const auto before = folder.Snapshot();
   try {
     WRITE_REPORTS(rig.program);
@@ -226,23 +226,23 @@ TEST(ReportStage, LeftoverTextBackupStopsBeforeAnyChange) {
 }
 
 TEST(ReportStage, LeftoverHtmlBackupStopsAfterTheFinishedTextReport) {
-  ScratchFolder folder;
+  TempDir folder;
   ReportRig rig;
-  WriteBytes(kTextReport, "older text run\r\n");
-  WriteBytes(kHtmlReport, "html\r\n");
-  WriteBytes(kHtmlBackup, "older html\r\n");
+  WriteFile(kTextReport, "older text run\r\n");
+  WriteFile(kHtmlReport, "html\r\n");
+  WriteFile(kHtmlBackup, "older html\r\n");
   EXPECT_THROW(WRITE_REPORTS(rig.program), LeftoverBackupError);
-  EXPECT_EQ(ReadBytes(kTextReport), rig.program.state.CLIP_TEXT + "older text run\r\n");
+  EXPECT_EQ(ReadFile(kTextReport), rig.program.state.CLIP_TEXT + "older text run\r\n");
   EXPECT_FALSE(Exists(kTextBackup));
-  EXPECT_EQ(ReadBytes(kHtmlReport), "html\r\n");
-  EXPECT_EQ(ReadBytes(kHtmlBackup), "older html\r\n");
+  EXPECT_EQ(ReadFile(kHtmlReport), "html\r\n");
+  EXPECT_EQ(ReadFile(kHtmlBackup), "older html\r\n");
 }
 
 TEST(ReportStage, RefusingClipboardLosesNoReport) {
-  ScratchFolder folder;
+  TempDir folder;
   ReportRig rig;
-  WriteBytes(kTextReport, "older text run\r\n");
-  WriteBytes(kHtmlReport, "older html run\r\n");
+  WriteFile(kTextReport, "older text run\r\n");
+  WriteFile(kHtmlReport, "older html run\r\n");
   rig.clipboard.refuse = true;
   try {
     WRITE_REPORTS(rig.program);
@@ -250,28 +250,28 @@ TEST(ReportStage, RefusingClipboardLosesNoReport) {
   } catch (const ClipboardError& e) {
     EXPECT_NE(std::string(e.what()).find(kTextReport), std::string::npos);
   }
-  EXPECT_EQ(ReadBytes(kTextReport), rig.program.state.CLIP_TEXT + "older text run\r\n");
-  EXPECT_TRUE(EndsWith(ReadBytes(kHtmlReport), "</TABLE>\r\n\r\nolder html run\r\n"));
+  EXPECT_EQ(ReadFile(kTextReport), rig.program.state.CLIP_TEXT + "older text run\r\n");
+  EXPECT_TRUE(EndsWith(ReadFile(kHtmlReport), "</TABLE>\r\n\r\nolder html run\r\n"));
   EXPECT_FALSE(Exists(kTextBackup));
   EXPECT_FALSE(Exists(kHtmlBackup));
 }
 
 TEST(ReportStage, HeadlessRunHasNoClipboardAndSaysNothing) {
-  ScratchFolder folder;
+  TempDir folder;
   ReportRig rig;
   rig.program.clipboard = nullptr;
   EXPECT_NO_THROW(WRITE_REPORTS(rig.program));
-  EXPECT_EQ(ReadBytes(kTextReport), rig.program.state.CLIP_TEXT);
+  EXPECT_EQ(ReadFile(kTextReport), rig.program.state.CLIP_TEXT);
 }
 
 // The current folder is the one text of the block that a user names freely: in
 // the HTML report it must stay text. (Checked wherever the block shows it.)
 TEST(ReportStage, FolderNameBecomesNoMarkupInTheHtmlReport) {
-  ScratchFolder folder("a<b>&c");
+  TempDir folder("a<b>&c");
   ReportRig rig;
   WRITE_REPORTS(rig.program);
-  const std::string html = ReadBytes(kHtmlReport);
-  const std::string text = ReadBytes(kTextReport);
+  const std::string html = ReadFile(kHtmlReport);
+  const std::string text = ReadFile(kTextReport);
   EXPECT_EQ(html.find("a<b>&c"), std::string::npos);
   if (text.find("# Current Dir") != std::string::npos) {
     EXPECT_NE(text.find("a<b>&c"), std::string::npos) << "the text report keeps the path as it is";

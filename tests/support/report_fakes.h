@@ -19,21 +19,10 @@
 #include "platform/time_source.h"
 #include "shell/program.h"
 #include "shell/views.h"
+#include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace k5::test {
-
-class ReportMainView : public MainView {
- public:
-  std::string Text(Control control) const override {
-    auto it = texts.find(control);
-    return it == texts.end() ? std::string() : it->second;
-  }
-  void SetText(Control control, const std::string& text) override { texts[control] = text; }
-  void RepaintNow() override {}
-  void SetTimerEnabled(bool) override {}
-
-  std::map<Control, std::string> texts;
-};
 
 // Fixed date and time texts; remembers the order in which they were asked for.
 class StampTimeSource : public TimeSource {
@@ -66,7 +55,7 @@ class RecordingClipboard : public Clipboard {
 // A Program wired to the fakes above, with the memos of a typical run.
 struct ReportRig {
   Program program;
-  ReportMainView main;
+  FakeMainView main;
   StampTimeSource time;
   RecordingClipboard clipboard;
 
@@ -84,51 +73,6 @@ struct ReportRig {
     for (size_t i = 0; i < f.size() && i < 7; ++i) main.texts[order[i]] = f[i];
   }
 };
-
-// A fresh folder made current for the test's lifetime; the old current folder
-// is restored and the scratch folder removed afterwards.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& subfolder = {}) {
-    old_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "kavro5-report-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
-    path_ = root_;
-    if (!subfolder.empty()) {
-      path_ /= subfolder;
-      std::filesystem::create_directory(path_);
-    }
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::current_path(old_, ignored);
-    std::filesystem::remove_all(root_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-
-  // Every regular file of the folder with its bytes.
-  std::map<std::string, std::string> Snapshot() const;
-
- private:
-  std::filesystem::path old_, root_, path_;
-};
-
-inline std::string ReadBytes(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& name, const std::string& bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline bool Exists(const std::string& name) { return std::filesystem::exists(name); }
 
 // Lines of a CR LF text, without their line ends (a final CR LF ends the last line).
 inline std::vector<std::string> CrLfLines(const std::string& text) {
@@ -148,14 +92,6 @@ inline std::vector<std::string> CrLfLines(const std::string& text) {
 
 inline bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-inline std::map<std::string, std::string> ScratchFolder::Snapshot() const {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-    if (entry.is_regular_file()) files[entry.path().filename().string()] = ReadBytes(entry.path().string());
-  }
-  return files;
 }
 
 }  // namespace k5::test
