@@ -81,7 +81,7 @@ void Advance(iovec*& iov, int& count, size_t done) {
 
 }  // namespace
 
-void SaveBitmap(const std::string& name, const Bitmap& bitmap) {
+void SaveBitmap(const std::string& name, const Bitmap& bitmap, bool uncached) {
   if (bitmap.bits.size() != Bitmap::kBytes) Damaged("保存する画像がありません", name);
   uint8_t header[kBmpHeaderBytes];
   MakeHeader(header);
@@ -105,6 +105,13 @@ void SaveBitmap(const std::string& name, const Bitmap& bitmap) {
     }
     if (n == 0) throw IoError(ENOSPC, name);
     Advance(iov, count, static_cast<size_t>(n));
+  }
+
+  if (uncached) {
+    // On the disk, then out of the page cache: the later read must come from the disk.
+    FaultPoint(name);
+    if (::fdatasync(fd.get()) != 0) throw IoError(errno, name);
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
   }
 
   FaultPoint(name);

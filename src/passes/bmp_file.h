@@ -15,8 +15,9 @@ constexpr size_t kBmpHeaderBytes = 54;
 constexpr size_t kBmpFileBytes = kBmpHeaderBytes + Bitmap::kBytes;  // 874,854
 
 // Writes the bitmap as a new file `name`. Whatever stood under that name (an
-// older image, a link) is removed first, never written through.
-void SaveBitmap(const std::string& name, const Bitmap& bitmap);
+// older image, a link) is removed first, never written through. `uncached`:
+// the file is written through to the disk and dropped from the page cache.
+void SaveBitmap(const std::string& name, const Bitmap& bitmap, bool uncached = false);
 
 // Reads the whole file `name` into `bitmap` (resized to Bitmap::kBytes). A file
 // that is missing, not a regular file, of another size, or not this BMP form

@@ -36,7 +36,7 @@ void CAPTURE_IMAGE(Program& program) {
   // The picture is the whole 540 x 540 outer size; created on the first capture.
   program.test->canvas().CopyRectTo(program.picture);
   ++program.state.IMAGE_COUNT;
-  SaveBitmap(IMAGE_NAME(program.state.IMAGE_COUNT), program.picture);
+  SaveBitmap(IMAGE_NAME(program.state.IMAGE_COUNT), program.picture, program.uncached);
   program.stats.bytes_written += kBmpFileBytes;
 }
 

@@ -1,6 +1,7 @@
 // The image store on the fixture canvas, in a temporary folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,13 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-void WriteAll(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
+using test::ReadFile;
+using test::WriteFile;
 
 struct StoreFixture : ::testing::Test {
   StoreFixture() {
@@ -50,7 +46,7 @@ TEST_F(StoreFixture, CaptureThenShowGivesBackTheSamePixels) {
   CAPTURE_IMAGE(program);
   EXPECT_EQ(program.state.IMAGE_COUNT, 1);
   ASSERT_EQ(fs::file_size("K5I1.BMP"), 874854u);
-  std::string bytes = ReadAll("K5I1.BMP");
+  std::string bytes = ReadFile("K5I1.BMP");
   EXPECT_EQ(bytes.substr(0, 2), "BM");
   // Bottom-up rows: the file's last row is the client area's top row; the
   // strip beyond the client area is black.
@@ -70,19 +66,45 @@ TEST_F(StoreFixture, CaptureThenShowGivesBackTheSamePixels) {
   // A second capture is number 2; a new run numbers from 1 again, replacing.
   CAPTURE_IMAGE(program);
   EXPECT_TRUE(FileExists("K5I2.BMP"));
-  WriteAll("K5I1.BMP", std::string(2000000, 'x'));
+  WriteFile("K5I1.BMP", std::string(2000000, 'x'));
   program.state.IMAGE_COUNT = 0;
   CAPTURE_IMAGE(program);
   EXPECT_EQ(fs::file_size("K5I1.BMP"), 874854u);
 }
 
+// Pages of a file that are in the page cache.
+size_t ResidentPages(const std::string& name) {
+  int fd = ::open(name.c_str(), O_RDONLY);
+  const size_t size = fs::file_size(name);
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> pages((size + page - 1) / page);
+  ::mincore(map, size, pages.data());
+  ::munmap(map, size);
+  ::close(fd);
+  size_t resident = 0;
+  for (unsigned char p : pages) resident += p & 1;
+  return resident;
+}
+
+TEST_F(StoreFixture, UncachedCapturesLeaveNothingInThePageCache) {
+  CAPTURE_IMAGE(program);
+  const size_t cached = ResidentPages("K5I1.BMP");
+  if (cached == 0) GTEST_SKIP() << "this file system keeps no page cache to compare with";
+  program.uncached = true;
+  CAPTURE_IMAGE(program);
+  EXPECT_EQ(ResidentPages("K5I2.BMP"), 0u) << "written normally: " << cached << " pages cached";
+  LOAD_IMAGE(program, 2);  // and it still reads back whole
+  EXPECT_EQ(program.stats.bytes_read, 874854u);
+}
+
 TEST_F(StoreFixture, LinkUnderTheNameIsReplacedNotFollowed) {
-  WriteAll("victim", "keep me");
+  WriteFile("victim", "keep me");
   fs::create_symlink("victim", "K5I1.BMP");
   fs::create_symlink("nowhere", "K5I2.BMP");  // dangling
   CAPTURE_IMAGE(program);
   CAPTURE_IMAGE(program);
-  EXPECT_EQ(ReadAll("victim"), "keep me");
+  EXPECT_EQ(ReadFile("victim"), "keep me");
   for (const char* name : {"K5I1.BMP", "K5I2.BMP"}) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name))) << name;
     EXPECT_EQ(fs::file_size(name), 874854u) << name;
@@ -92,7 +114,7 @@ TEST_F(StoreFixture, LinkUnderTheNameIsReplacedNotFollowed) {
 
 TEST_F(StoreFixture, BrokenFilesRaiseErrorsNamingThemAndKeepThePicture) {
   CAPTURE_IMAGE(program);
-  const std::string good = ReadAll("K5I1.BMP");
+  const std::string good = ReadFile("K5I1.BMP");
   std::string not_bmp = good;
   not_bmp[0] = 'X';
   std::string deep = good;
@@ -105,12 +127,12 @@ TEST_F(StoreFixture, BrokenFilesRaiseErrorsNamingThemAndKeepThePicture) {
   };
   const Case cases[] = {
       {"missing", [](const std::string&) {}},
-      {"zero length", [](const std::string& n) { WriteAll(n, ""); }},
-      {"truncated", [&](const std::string& n) { WriteAll(n, good.substr(0, 100000)); }},
-      {"one byte more", [&](const std::string& n) { WriteAll(n, good + "x"); }},
-      {"not a BMP", [&](const std::string& n) { WriteAll(n, not_bmp); }},
-      {"other depth", [&](const std::string& n) { WriteAll(n, deep); }},
-      {"top-down", [&](const std::string& n) { WriteAll(n, upside); }},
+      {"zero length", [](const std::string& n) { WriteFile(n, ""); }},
+      {"truncated", [&](const std::string& n) { WriteFile(n, good.substr(0, 100000)); }},
+      {"one byte more", [&](const std::string& n) { WriteFile(n, good + "x"); }},
+      {"not a BMP", [&](const std::string& n) { WriteFile(n, not_bmp); }},
+      {"other depth", [&](const std::string& n) { WriteFile(n, deep); }},
+      {"top-down", [&](const std::string& n) { WriteFile(n, upside); }},
       {"folder", [](const std::string& n) { fs::create_directory(n); }},
       {"pipe", [](const std::string& n) { ::mkfifo(n.c_str(), 0600); }},
   };
@@ -164,13 +186,13 @@ TEST_F(StoreFixture, FailingFileOperationRaisesItsError) {
 }
 
 TEST_F(StoreFixture, EraseRules) {
-  for (int n : {1, 2, 7, 2000, 2001}) WriteAll(IMAGE_NAME(static_cast<uint16_t>(n)), "x");
+  for (int n : {1, 2, 7, 2000, 2001}) WriteFile(IMAGE_NAME(static_cast<uint16_t>(n)), "x");
   ERASE_LEFTOVER_IMAGES();
   for (int n : {1, 2, 7, 2000}) EXPECT_FALSE(fs::exists(IMAGE_NAME(static_cast<uint16_t>(n))));
   EXPECT_TRUE(fs::exists("K5I2001.BMP"));
 
-  for (int n = 1; n <= 3; ++n) WriteAll(IMAGE_NAME(static_cast<uint16_t>(n)), "x");
-  WriteAll("K5I4.BMP", "x");
+  for (int n = 1; n <= 3; ++n) WriteFile(IMAGE_NAME(static_cast<uint16_t>(n)), "x");
+  WriteFile("K5I4.BMP", "x");
   program.state.IMAGE_COUNT = 3;
   ERASE_RUN_IMAGES(program);
   EXPECT_FALSE(fs::exists("K5I3.BMP"));
