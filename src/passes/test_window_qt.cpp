@@ -21,6 +21,9 @@ TForm2::TForm2()
   // The client area: 540 x 540 outside less the 4-pixel frame and 19-pixel caption.
   setFixedSize(kClientWidth, kClientHeight);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Left on the screen by a failed run, it must not keep the program alive once
+  // the main window is closed.
+  setAttribute(Qt::WA_QuitOnClose, false);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::black);
   setPalette(pal);
@@ -28,6 +31,7 @@ TForm2::TForm2()
 }
 
 TForm2::~TForm2() = default;
+
 
 const QImage& TForm2::image() const { return canvas_->image(); }
 
@@ -41,7 +45,8 @@ void TForm2::Show() {
     placed_ = true;
   }
   show();
-  raise();
+  // Offscreen there is no stacking order to change (and Qt says so on every call).
+  if (QGuiApplication::platformName() != "offscreen") raise();
   WaitUntilExposed();
   RepaintNow();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace k5 {
 
@@ -13,6 +14,8 @@ struct FileFaults {
   static inline int error = 0;
   // Operations counted since the last Arm() (counted while armed or not).
   static inline long count = 0;
+  // When set, the file name of every operation is appended here.
+  static inline std::vector<std::string>* names = nullptr;
 
   static void Arm(long k, int err) { fail_at = k; error = err; count = 0; }
   static void Disarm() { fail_at = 0; count = 0; }

@@ -18,6 +18,7 @@ constexpr size_t kBufferSize = 64 * 1024;
 
 void FaultPoint(const std::string& file_name) {
   ++FileFaults::count;
+  if (FileFaults::names) FileFaults::names->push_back(file_name);
   if (FileFaults::fail_at != 0 && FileFaults::count == FileFaults::fail_at) {
     throw IoError(FileFaults::error, file_name);
   }

@@ -26,6 +26,20 @@ check "stderr is empty" '[ ! -s "$work/err" ]'
 check "no work image is left" '[ -z "$(ls K5I*.BMP 2>/dev/null | grep -v K5I2001.BMP)" ]'
 check "K5I2001.BMP is not ours to erase" '[ -f K5I2001.BMP ]'
 check "no CR in the printed report" '! grep -q $'"'"'\r'"'"' "$work/out"'
+check "the report is printed" 'grep -q "^\[\[\[ KAVRO5 RESULT \]\]\]$" "$work/out"'
+check "the report names the passes" 'grep -q "Pass Ⅰ  Pass Ⅱ" "$work/out"'
+check "the report is written" '[ -s KAVRO5.TXT ] && [ -s KAVRO5.HTM ]'
+check "no backup is left" '[ ! -e "KAVRO5\$.TXT" ] && [ ! -e "KAVRO5\$.HTM" ]'
+cd "$work"
+
+# A work image that cannot be written (a folder in its place): one line on
+# standard error naming the file, status 1, nothing left behind.
+mkdir "$work/blocked" && cd "$work/blocked" && mkdir K5I3.BMP
+"$bin" --run >/dev/null 2>"$work/err"; rc=$?
+check "a failed run is status 1 (got $rc)" '[ $rc -eq 1 ]'
+check "a failed run gives one line" '[ "$(wc -l <"$work/err")" -eq 1 ]'
+check "the line names the file" 'grep -q "K5I3.BMP" "$work/err"'
+check "the failed run leaves no work image" '[ -z "$(ls K5I1.BMP K5I2.BMP 2>/dev/null)" ]'
 cd "$work"
 
 # A folder that cannot be written: one line on standard error, status 1.
