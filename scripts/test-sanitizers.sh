@@ -12,4 +12,6 @@ cmake --build build-asan -j2
 # Qt and fontconfig keep caches for the life of the process: leaks at exit are not ours to judge.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir build-asan --output-on-failure -j2 ${CTEST_ARGS:-}
+# The kill, install and package checks exercise no code the other tests miss;
+# they run once, in the plain build.
+ctest --test-dir build-asan --output-on-failure -j2 -E '^script\.(kill_run|install|package)$' ${CTEST_ARGS:-}
