@@ -12,7 +12,7 @@ packages=(
   libpci-dev pci.ids libicu-dev
   xvfb xauth
   clang libclang-rt-14-dev
-  python3
+  python3 locales
 )
 
 missing=()

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <clocale>
 
 namespace k5 {
 
@@ -9,6 +10,8 @@ void SetUpApplication(QApplication& app) {
   app.setApplicationName("KAVRO5");
   app.setApplicationDisplayName("KAVRO5");
   app.setApplicationVersion(KAVRO5_VERSION);
+  // Qt takes the C library's locale from the environment; numbers stay with ".".
+  std::setlocale(LC_NUMERIC, "C");
   // fontconfig alone maps these names to DejaVu; the IPA fonts are made to
   // stand in for them metric for metric.
   QFont::insertSubstitution(QString::fromUtf8(kPGothic), "IPAPGothic");

@@ -1,6 +1,6 @@
 #include "shell/formatting.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +15,12 @@ namespace k5 {
 std::string GeneralNumberText(double value) {
   if (value == 0 || std::isnan(value)) return "0";
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  // "%.14e" rounds to 15 significant digits: d.dddddddddddddde±x.
+  // Scientific with 14 decimals rounds to 15 significant digits:
+  // d.dddddddddddddde±x. to_chars ignores the C locale (a decimal comma there
+  // must not reach the figures).
   char text[64];
-  std::snprintf(text, sizeof text, "%.14e", std::fabs(value));
+  auto done = std::to_chars(text, text + sizeof text - 1, std::fabs(value), std::chars_format::scientific, 14);
+  *done.ptr = '\0';
   std::string mantissa;
   const char* p = text;
   for (; *p && *p != 'e'; ++p)
@@ -80,12 +83,13 @@ long double ParseShownNumber(const std::string& text) {
           c == 'E' || c == 'e'))
       plain = false;
   }
-  char* end = nullptr;
-  errno = 0;
-  long double value = plain ? std::strtold(trimmed.c_str(), &end) : 0;
-  if (!plain || end != trimmed.c_str() + trimmed.size() || errno == ERANGE) {
-    throw ConversionError(ToUtf8(text));
-  }
+  // from_chars reads "." whatever the C locale says, as the figures are written.
+  long double value = 0;
+  const char* first = trimmed.c_str();
+  const char* last = first + trimmed.size();
+  if (plain && *first == '+') ++first;
+  auto parsed = std::from_chars(first, last, value);
+  if (!plain || parsed.ec != std::errc() || parsed.ptr != last) throw ConversionError(ToUtf8(text));
   return value;
 }
 

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "platform/errors.h"
 #include "platform/time_source.h"
 #include "shell/views.h"
+#include "support/temp_dir.h"
 
 namespace k5 {
 namespace {
@@ -108,6 +112,41 @@ TEST(Formatting, ShowTotalRejectsANonNumber) {
   for (const char* bad : {"1.2.3", "1,5", "--1", "nan", "inf", " ", "5E-5.00"}) {
     EXPECT_THROW(ParseShownNumber(bad), ConversionError) << bad;
   }
+}
+
+}  // namespace
+}  // namespace k5
+
+namespace k5 {
+namespace {
+
+// Qt sets the C library's locale from the environment; under a locale with a
+// decimal comma the figures must still be written and read with ".".
+TEST(Formatting, FiguresIgnoreADecimalCommaLocale) {
+  test::TempDir dir;
+  const std::string path = dir.path().string();
+  if (std::system(("localedef -i de_DE -f UTF-8 " + path + "/de_DE.UTF-8 >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "no de_DE locale source to build a comma locale from";
+  const char* old_path = std::getenv("LOCPATH");
+  std::string saved_path = old_path ? old_path : "";
+  setenv("LOCPATH", path.c_str(), 1);
+  std::string before = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+  EXPECT_STREQ(probe, "1,5") << "the locale did not take";
+
+  EXPECT_EQ(FMT2(12.345), "12.34");
+  EXPECT_EQ(FMT4(2.39417), "2.3941");
+  EXPECT_EQ(FMT2(0.00005), "5E-5.00");
+  EXPECT_EQ(ParseShownNumber("12.34"), 12.34L);
+  FakeMain view;
+  view.texts = {{Control::TIME1, "1.23"}, {Control::TIME2, "10.50"}};
+  SHOW_TOTAL(view);
+  EXPECT_EQ(view.texts[Control::TIMEALL], "11.73");
+
+  std::setlocale(LC_NUMERIC, before.c_str());
+  if (old_path) setenv("LOCPATH", saved_path.c_str(), 1); else unsetenv("LOCPATH");
 }
 
 }  // namespace
