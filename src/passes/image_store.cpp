@@ -10,11 +10,13 @@ namespace k5 {
 
 std::string IMAGE_NAME(uint16_t n) { return "K5I" + std::to_string(n) + ".BMP"; }
 
-void ERASE_LEFTOVER_IMAGES() {
+void ERASE_LEFTOVER_IMAGES() { EraseExistingImages(2000); }
+
+void EraseExistingImages(int last) {
   // Every number is tried even after a failure, so one locked file does not
   // keep the others on the disk; the first failure is then reported.
   std::exception_ptr first;
-  for (int n = 1; n <= 2000; ++n) {
+  for (int n = 1; n <= last; ++n) {
     std::string name = IMAGE_NAME(static_cast<uint16_t>(n));
     if (!FileExists(name)) continue;
     try {

@@ -23,6 +23,8 @@ void SHOW_IMAGE(Program& program, uint16_t n);
 // Erases every existing IMAGE_NAME(1..2000). A failed erase is raised after the
 // rest have been tried (the first failure is reported).
 void ERASE_LEFTOVER_IMAGES();
+// The same over IMAGE_NAME(1..last).
+void EraseExistingImages(int last);
 // Erases IMAGE_NAME(1..IMAGE_COUNT) without testing that they exist.
 void ERASE_RUN_IMAGES(Program& program);
 

@@ -123,7 +123,12 @@ uint16_t SPLIT_SQUARES(Program& program, const std::string& text) {
     const int g = GrowSquare(buf, x, y);
     if (count == UINT16_MAX) throw Error("矩形の数が多すぎます (65535 個まで)");
     ++count;
-    if (count % 50 == 1) CAPTURE_IMAGE(program);
+    if (count % 50 == 1) {
+      CAPTURE_IMAGE(program);
+      // The pass sets its caption once: its captures are where the user sees
+      // the texts being eaten away.
+      program.test->RepaintNow();
+    }
     Record(list, count, x, y, g);
     for (int cx = x; cx < x + g; ++cx)
       for (int cy = y; cy < y + g; ++cy) buf.At(cx, cy) = 0;

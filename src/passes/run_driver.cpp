@@ -5,7 +5,6 @@
 #include "passes/image_store.h"
 #include "passes/passes.h"
 #include "platform/cp932.h"
-#include "platform/text_file.h"
 #include "report/reports.h"
 #include "shell/clock_meter.h"
 #include "shell/formatting.h"
@@ -89,12 +88,9 @@ void ReturnToIdle(Program& p) noexcept {
     p.test->Hide();
   } catch (...) {
   }
-  for (int n = 1; n <= p.state.IMAGE_COUNT; ++n) {
-    try {
-      std::string name = IMAGE_NAME(static_cast<uint16_t>(n));
-      if (FileExists(name)) EraseFile(name);
-    } catch (...) {
-    }
+  try {
+    EraseExistingImages(p.state.IMAGE_COUNT);
+  } catch (...) {
   }
   try {
     p.main->SetTimerEnabled(true);

@@ -19,7 +19,8 @@ TForm2::TForm2()
   setWindowTitle("KAVRO5");
   caption_ = "KAVRO5";
   // The client area: 540 x 540 outside less the 4-pixel frame and 19-pixel caption.
-  setFixedSize(kClientWidth, kClientHeight);
+  // A sizeable window as designed; what lies beyond the client area stays black.
+  resize(kClientWidth, kClientHeight);
   setAttribute(Qt::WA_OpaquePaintEvent);
   // Left on the screen by a failed run, it must not keep the program alive once
   // the main window is closed.
@@ -80,6 +81,11 @@ void TForm2::paintEvent(QPaintEvent*) {
   canvas_->Suspend();
   QPainter painter(this);
   painter.drawImage(0, 0, canvas_->image());
+  const QRect drawn(0, 0, kClientWidth, kClientHeight);
+  if (!drawn.contains(rect())) {
+    painter.setClipRegion(QRegion(rect()).subtracted(drawn));
+    painter.fillRect(rect(), Qt::black);
+  }
 }
 
 }  // namespace k5

@@ -51,7 +51,7 @@ class Converter {
           ++skip;
       } else {
         auto lead = static_cast<unsigned char>(*src);
-        bool is_lead = (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC);
+        bool is_lead = IsCp932LeadByte(lead);
         if (is_lead && src_left >= 2 && static_cast<unsigned char>(src[1]) >= 0x40) skip = 2;
       }
       out += '?';

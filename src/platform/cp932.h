@@ -7,6 +7,20 @@
 
 namespace k5 {
 
+// The lead-byte values that the byte-wise text routines skip by: 0x81-0x9F and
+// 0xE0-0xFF.
+inline bool IsLeadByteValue(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
+// The lead bytes of real CP932 characters: 0x81-0x9F and 0xE0-0xFC.
+inline bool IsCp932LeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// The text without the bytes of value 0x20 or below at either end.
+inline std::string TrimLowBytes(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && static_cast<unsigned char>(text[b]) <= 0x20) ++b;
+  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20) --e;
+  return std::string(text.substr(b, e - b));
+}
+
 // CP932 bytes to UTF-8. Bytes that do not convert become "?".
 std::string ToUtf8(std::string_view cp932);
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/cp932.h"
+
 namespace k5 {
 namespace {
-
-bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // One unit per single byte (index b) and per two-byte sequence (index 256 +
 // lead * 256 + trail); 0 where the sequence does not convert.
@@ -21,12 +21,12 @@ class Table {
       return;
     }
     for (int b = 0; b < 256; ++b) {
-      if (IsLeadByte(static_cast<unsigned char>(b))) continue;
+      if (IsCp932LeadByte(static_cast<unsigned char>(b))) continue;
       unsigned char in[1] = {static_cast<unsigned char>(b)};
       units_[b] = Convert(cd, in, 1);
     }
     for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!IsLeadByte(static_cast<unsigned char>(lead))) continue;
+      if (!IsCp932LeadByte(static_cast<unsigned char>(lead))) continue;
       for (int trail = 0x40; trail <= 0xFC; ++trail) {
         unsigned char in[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
         units_[256 + lead * 256 + trail] = Convert(cd, in, 2);
@@ -71,7 +71,7 @@ size_t Cp932ToUtf16(std::string_view cp932, char16_t* out) {
   size_t written = 0;
   for (size_t i = 0; i < n; ++i) {
     unsigned char b = p[i];
-    if (IsLeadByte(b)) {
+    if (IsCp932LeadByte(b)) {
       // A broken pair is one unknown character, as ToUtf8 counts it.
       char16_t unit = i + 1 < n ? table.Double(b, p[i + 1]) : 0;
       if (i + 1 < n && p[i + 1] >= 0x40) ++i;

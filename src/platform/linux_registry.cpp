@@ -27,9 +27,6 @@ namespace fs = std::filesystem;
 constexpr size_t kReadLimit = 64 * 1024;  // more than any of these files holds
 constexpr size_t kTextLimit = 200;        // bytes of a value, after conversion
 
-const char kEnumPath[] = "\\CONFIG MANAGER\\ENUM\\";
-const char kDisplayPath[] = "\\CONFIG\\0001\\DISPLAY\\SETTINGS";
-const char kVersionPath[] = "\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION";
 
 // A regular file's bytes, at most kReadLimit; nothing for anything else (a
 // FIFO or device under a fixture or a strange /sys must not block us).
@@ -53,14 +50,6 @@ std::optional<std::string> ReadRaw(const fs::path& path) {
   return data;
 }
 
-std::string Trim(std::string text) {
-  auto blank = [](unsigned char c) { return c <= 0x20; };
-  size_t b = 0, e = text.size();
-  while (b < e && blank(text[b])) ++b;
-  while (e > b && blank(text[e - 1])) --e;
-  return text.substr(b, e - b);
-}
-
 // UTF-8 from the system to a one-line CP932 value: up to the first NUL and the
 // first line end, control characters as spaces, cut on a character boundary.
 std::string CleanText(std::string_view raw) {
@@ -68,18 +57,18 @@ std::string CleanText(std::string_view raw) {
   line = line.substr(0, line.find_first_of("\r\n"));
   for (char& c : line)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  std::string text = ToCp932(Trim(line));
+  std::string text = ToCp932(TrimLowBytes(line));
   if (text.size() > kTextLimit) {
     size_t cut = 0;
     while (cut < text.size()) {
       auto c = static_cast<unsigned char>(text[cut]);
-      size_t len = ((c >= 0x81 && c <= 0x9F) || c >= 0xE0) ? 2 : 1;
+      size_t len = IsLeadByteValue(c) ? 2 : 1;
       if (cut + len > kTextLimit) break;
       cut += len;
     }
     text.resize(cut);
   }
-  return Trim(text);
+  return TrimLowBytes(text);
 }
 
 std::string ReadText(const fs::path& path) {
@@ -289,7 +278,7 @@ void FillInput(Filler& filler, const fs::path& root) {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(pos, end - pos);
     pos = end + 1;
-    if (Trim(line).empty()) {
+    if (TrimLowBytes(line).empty()) {
       if (!entry.name.empty() || !entry.handlers.empty()) flush();
       continue;
     }
@@ -304,7 +293,7 @@ void FillInput(Filler& filler, const fs::path& root) {
     } else if (auto h = field("H: Handlers=")) {
       entry.handlers = *h;
     } else if (auto s = field("S: Sysfs=")) {
-      entry.sysfs = Trim(*s);
+      entry.sysfs = TrimLowBytes(*s);
     } else if (auto b = field("B: EV=")) {
       entry.events = std::strtoul(b->c_str(), nullptr, 16);
     }
@@ -321,7 +310,7 @@ std::string AcpiOemId(const fs::path& root) {
     std::string id = raw->substr(10, 6);
     for (char& c : id)
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = ' ';
-    id = Trim(id);
+    id = TrimLowBytes(id);
     if (!id.empty()) return id;
   }
   return {};

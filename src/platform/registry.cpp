@@ -6,8 +6,6 @@
 namespace k5 {
 namespace {
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
-
 unsigned char Fold(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 // Splits "\A\B\" into A, B; empty components are dropped.
@@ -37,7 +35,7 @@ bool SameRegistryName(std::string_view a, std::string_view b) {
       continue;
     }
     if (Fold(x) != Fold(y)) return false;
-    second_byte = IsLeadByte(x);
+    second_byte = IsLeadByteValue(x);
   }
   return true;
 }

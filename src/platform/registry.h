@@ -11,6 +11,11 @@
 
 namespace k5 {
 
+// The keys the system-information block reads, as the old layout names them.
+inline constexpr char kEnumPath[] = "\\CONFIG MANAGER\\ENUM\\";
+inline constexpr char kDisplayPath[] = "\\CONFIG\\0001\\DISPLAY\\SETTINGS";
+inline constexpr char kVersionPath[] = "\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION";
+
 enum class RootKey { HKEY_DYN_DATA, HKEY_LOCAL_MACHINE };
 
 enum class RegType { REG_SZ = 1, REG_EXPAND_SZ = 2, REG_BINARY = 3, REG_DWORD = 4 };

@@ -1,9 +1,10 @@
 #include "report/html_escape.h"
 
+#include "platform/cp932.h"
+
 namespace k5 {
 
 namespace {
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xFC && c != 0x7F; }
 }  // namespace
 
@@ -14,7 +15,7 @@ std::string HtmlEscape(std::string_view cp932) {
     unsigned char c = static_cast<unsigned char>(cp932[i]);
     // Only a valid pair is passed over: a lead byte before '<' is a broken
     // character, and its '<' must still be escaped.
-    if (IsLeadByte(c) && i + 1 < cp932.size() && IsTrailByte(static_cast<unsigned char>(cp932[i + 1]))) {
+    if (IsCp932LeadByte(c) && i + 1 < cp932.size() && IsTrailByte(static_cast<unsigned char>(cp932[i + 1]))) {
       out += cp932.substr(i, 2);
       ++i;
       continue;

@@ -16,7 +16,6 @@
 namespace k5 {
 namespace {
 
-const char kEnumPath[] = "\\CONFIG MANAGER\\ENUM\\";
 
 // INFO_LIST: sorted by the one case-ignoring comparison, which also decides
 // what counts as a duplicate (the line added first stays).
@@ -57,13 +56,6 @@ uint32_t Signature(SystemSource& system) {
 
 std::string StringIfPlain(const Registry& registry, const char* name) {
   return registry.GetDataType(name) == ValueKind::PlainString ? registry.ReadString(name) : std::string();
-}
-
-std::string TrimControls(const std::string& text) {
-  size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= 0x20) ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= 0x20) --e;
-  return text.substr(b, e - b);
 }
 
 }  // namespace
@@ -109,7 +101,7 @@ void WRITE_SYSINFO(Program& p) {
     if (device_class.empty()) continue;
     std::string line = (device_class.substr(0, 10) + "----------").substr(0, 10) + ": " +
                        registry.ReadString("DEVICEDESC");
-    std::string revision = TrimControls(registry.ReadString("REVISIONLEVEL"));
+    std::string revision = TrimLowBytes(registry.ReadString("REVISIONLEVEL"));
     if (!revision.empty()) line += " (Rev." + revision + ")";
     std::string bios = registry.ReadString("BIOSNAME");
     if (!bios.empty()) {
@@ -126,14 +118,14 @@ void WRITE_SYSINFO(Program& p) {
   }
 
   registry.SetRootKey(RootKey::HKEY_LOCAL_MACHINE);
-  registry.OpenKey("\\CONFIG\\0001\\DISPLAY\\SETTINGS");
+  registry.OpenKey(kDisplayPath);
   std::string display;
   if (std::string v = registry.ReadString("RESOLUTION"); !v.empty()) display += "# Display Mode : " + v + " Pixels";
   if (std::string v = registry.ReadString("REFRESHRATE"); !v.empty()) display += "(" + v + " Hz)";
   if (std::string v = registry.ReadString("BITSPERPIXEL"); !v.empty()) display += "/" + v + " Bits Color";
   if (!display.empty()) info.Add(display);
 
-  registry.OpenKey("\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION");
+  registry.OpenKey(kVersionPath);
   std::string windows;
   if (std::string v = registry.ReadString("PRODUCTNAME"); !v.empty()) windows += "#  " + v;
   if (std::string v = registry.ReadString("VERSIONNUMBER"); !v.empty()) windows += " Version " + v;

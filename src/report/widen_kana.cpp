@@ -21,7 +21,6 @@ const std::string& KANA_FULL() {
 constexpr uint16_t kVoicedMark = 0x814A;      // ゛
 constexpr uint16_t kSemiVoicedMark = 0x814B;  // ゜
 
-bool IsLeadValue(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || c >= 0xE0; }
 
 // The plain kana of the カ, サ, タ and ハ rows (their voiced forms and the small
 // ッ lie between them, so a range test would not do).
@@ -57,14 +56,14 @@ std::string WIDEN_KANA(std::string_view text) {
       open_lead = false;
     } else {
       last_start = out.size();
-      open_lead = IsLeadValue(c);
+      open_lead = IsLeadByteValue(c);
     }
     out += static_cast<char>(c);
   };
 
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
-    if (IsLeadValue(c)) countdown = 2;
+    if (IsLeadByteValue(c)) countdown = 2;
     if (countdown == 0 && c >= 0xA1 && c <= 0xDF) {
       size_t pos = half.find(static_cast<char>(c));
       auto hi = static_cast<unsigned char>(full[2 * pos]);

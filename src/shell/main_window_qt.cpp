@@ -236,8 +236,9 @@ void TForm1::TimerTick() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (ask_on_close_) {
+    // No parent: the question stands in the middle of the screen, not of the window.
     QMessageBox box(QMessageBox::Question, QString::fromUtf8("確認"),
-                    QString::fromUtf8("計測結果ファイルを開きますか？"), QMessageBox::NoButton, this);
+                    QString::fromUtf8("計測結果ファイルを開きますか？"), QMessageBox::NoButton);
     QPushButton* yes = box.addButton(QString::fromUtf8("はい(&Y)"), QMessageBox::YesRole);
     box.addButton(QString::fromUtf8("いいえ(&N)"), QMessageBox::NoRole);
     box.exec();
