@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -279,6 +280,26 @@ TEST(ReportStage, FolderNameBecomesNoMarkupInTheHtmlReport) {
     EXPECT_NE(text.find("a<b>&c"), std::string::npos) << "the text report keeps the path as it is";
     EXPECT_NE(html.find("a&lt;b&gt;&amp;c"), std::string::npos);
   }
+}
+
+// In a shared folder anyone may plant links under the reports' names: the
+// reports are written as new files in their place, and whatever the links
+// point at (or would create) is left alone.
+TEST(ReportStage, LinksUnderTheReportNamesAreReplacedNotFollowed) {
+  TempDir folder;
+  ReportRig rig;
+  std::filesystem::create_directory("other");
+  WriteFile("other/kept.txt", "someone else's file\r\n");
+  std::filesystem::create_symlink("other/kept.txt", kTextReport);
+  std::filesystem::create_symlink("other/created.htm", kHtmlReport);  // dangling
+  WRITE_REPORTS(rig.program);
+  EXPECT_EQ(ReadFile("other/kept.txt"), "someone else's file\r\n");
+  EXPECT_FALSE(Exists("other/created.htm"));
+  for (const std::string& name : {kTextReport, kHtmlReport}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name))) << name;
+    EXPECT_FALSE(Exists(name == kTextReport ? kTextBackup : kHtmlBackup)) << name;
+  }
+  EXPECT_TRUE(EndsWith(ReadFile(kHtmlReport), "</TABLE>\r\n\r\n"));
 }
 
 // Users run the benchmark wherever they like: the folder's name goes into both
