@@ -105,9 +105,12 @@ std::string Hex(unsigned long value, int digits) {
   return buffer;
 }
 
-// Key names may hold anything but the path separator.
+// Key names may hold anything but the path separator. A disk's name is also
+// shown in the reports, so a line end or other control character in a folder
+// name must not split or garble a report line.
 std::string KeyName(std::string text) {
-  std::replace(text.begin(), text.end(), '\\', '_');
+  for (char& c : text)
+    if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
   return ToCp932(text);
 }
 
@@ -162,7 +165,9 @@ const char* PciClassName(unsigned long class_code) {
 // Without pci_init (which would open the bus, and give up the process when it
 // cannot) the library has no message handlers of its own: name them here.
 void QuietMessage(char*, ...) {}
-[[noreturn]] void PciFailure(char*, ...) { std::abort(); }  // only when out of memory
+// The GNU spelling: libpci's handler pointer carries noreturn in its type, and
+// clang will not assign a function without it.
+__attribute__((noreturn)) void PciFailure(char*, ...) { std::abort(); }  // only when out of memory
 #endif
 
 class PciNames {

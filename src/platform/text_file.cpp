@@ -87,7 +87,14 @@ void TextFile::Open(const std::string& name, int flags, bool writing) {
   at_end_ = false;
 }
 
-void TextFile::Create(const std::string& name) { Open(name, O_WRONLY | O_CREAT | O_TRUNC, true); }
+void TextFile::Create(const std::string& name) {
+  // A link under the name is replaced by the new file, never written through:
+  // in a shared folder it could point at, or create, someone else's file.
+  struct stat st {};
+  if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(name.c_str()) != 0)
+    throw IoError(errno, name);
+  Open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, true);
+}
 void TextFile::OpenRead(const std::string& name) { Open(name, O_RDONLY, false); }
 void TextFile::OpenAppend(const std::string& name) { Open(name, O_WRONLY | O_APPEND, true); }
 

@@ -22,7 +22,7 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  void Create(const std::string& name);      // for writing, emptied
+  void Create(const std::string& name);      // for writing, emptied; a link there is replaced
   void OpenRead(const std::string& name);
   void OpenAppend(const std::string& name);  // for writing at the end
   void Write(std::string_view text);

@@ -121,6 +121,8 @@ TEST_F(StoreFixture, BrokenFilesRaiseErrorsNamingThemAndKeepThePicture) {
   deep[28] = 32;  // 32 bits per pixel
   std::string upside = good;
   upside[25] = static_cast<char>(0xFF);  // height negative: top-down rows
+  std::string wide = good;
+  wide[18] = static_cast<char>(0x2C);  // 556 x 540 in the header, 540 x 540 bytes behind it
   struct Case {
     const char* what;
     std::function<void(const std::string&)> make;
@@ -133,6 +135,7 @@ TEST_F(StoreFixture, BrokenFilesRaiseErrorsNamingThemAndKeepThePicture) {
       {"not a BMP", [&](const std::string& n) { WriteFile(n, not_bmp); }},
       {"other depth", [&](const std::string& n) { WriteFile(n, deep); }},
       {"top-down", [&](const std::string& n) { WriteFile(n, upside); }},
+      {"other width", [&](const std::string& n) { WriteFile(n, wide); }},
       {"folder", [](const std::string& n) { fs::create_directory(n); }},
       {"pipe", [](const std::string& n) { ::mkfifo(n.c_str(), 0600); }},
   };

@@ -13,6 +13,7 @@
 #include "platform/system_source.h"
 #include "report/sysinfo.h"
 #include "shell/program.h"
+#include "support/temp_dir.h"
 
 namespace k5 {
 namespace {
@@ -114,6 +115,17 @@ TEST(LinuxRegistry, NothingToReadStillNamesTheMachine) {
   auto devices = Devices(hive);
   ASSERT_EQ(devices.size(), 1u);
   EXPECT_EQ(devices.begin()->second.at("BIOSNAME"), "Unknown");
+}
+
+// A disk without a model is shown by its folder's name: a line end or other
+// control character there must not reach a report line.
+TEST(LinuxRegistry, DiskNamesWithControlCharactersStayOneLine) {
+  test::TempDir tree;
+  for (const char* name : {"sd\nb", "sr\x01\x7f\\0"})
+    std::filesystem::create_directories(std::filesystem::path("sys/block") / name / "device");
+  auto devices = Devices(FillRegistryFromLinux(tree.path().string(), kFacts, std::nullopt));
+  EXPECT_EQ(devices.at("ESDI\\SD_B").at("DEVICEDESC"), "Disk drive sd_b");
+  EXPECT_EQ(devices.at("SCSI\\SR___0").at("DEVICEDESC"), "Optical drive sr___0");
 }
 
 // The block as this machine gives it, for the log.

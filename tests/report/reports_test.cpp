@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/clipboard.h"
+#include "platform/cp932.h"
 #include "platform/text_file.h"
 #include "report/sysinfo.h"
 #include "../support/report_fakes.h"
@@ -276,6 +279,57 @@ TEST(ReportStage, FolderNameBecomesNoMarkupInTheHtmlReport) {
   if (text.find("# Current Dir") != std::string::npos) {
     EXPECT_NE(text.find("a<b>&c"), std::string::npos) << "the text report keeps the path as it is";
     EXPECT_NE(html.find("a&lt;b&gt;&amp;c"), std::string::npos);
+  }
+}
+
+// In a shared folder anyone may plant links under the reports' names: the
+// reports are written as new files in their place, and whatever the links
+// point at (or would create) is left alone.
+TEST(ReportStage, LinksUnderTheReportNamesAreReplacedNotFollowed) {
+  TempDir folder;
+  ReportRig rig;
+  std::filesystem::create_directory("other");
+  WriteFile("other/kept.txt", "someone else's file\r\n");
+  std::filesystem::create_symlink("other/kept.txt", kTextReport);
+  std::filesystem::create_symlink("other/created.htm", kHtmlReport);  // dangling
+  WRITE_REPORTS(rig.program);
+  EXPECT_EQ(ReadFile("other/kept.txt"), "someone else's file\r\n");
+  EXPECT_FALSE(Exists("other/created.htm"));
+  for (const std::string& name : {kTextReport, kHtmlReport}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name))) << name;
+    EXPECT_FALSE(Exists(name == kTextReport ? kTextBackup : kHtmlBackup)) << name;
+  }
+  EXPECT_TRUE(EndsWith(ReadFile(kHtmlReport), "</TABLE>\r\n\r\n"));
+}
+
+// Users run the benchmark wherever they like: the folder's name goes into both
+// reports as CP932, with "?" for what CP932 cannot hold, and the reports are
+// written all the same.
+TEST(ReportStage, AnyFolderNameGivesTheReportsAndItsCurrentDirLine) {
+  struct Case {
+    const char* folder;  // as the file system holds it
+    std::string shown;   // in the reports, CP932
+  };
+  const Case cases[] = {
+      {"with  spaces ", "with  spaces "},
+      {"結果フォルダ①", ToCp932("結果フォルダ①")},
+      {"絵文字😀と🍣", ToCp932("絵文字?と?")},
+      {"caf\xE9 \xFF", "caf? ?"},  // not UTF-8 at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    TempDir folder(c.folder);
+    ReportRig rig;
+    WriteFile(kTextReport, "older text run\r\n");
+    WRITE_REPORTS(rig.program);
+    const std::string line =
+        "# Current Dir  : " + folder.path().parent_path().string() + "/" + c.shown;
+    const std::vector<std::string> text = CrLfLines(ReadFile(kTextReport));
+    EXPECT_NE(std::find(text.begin(), text.end(), line), text.end()) << ToUtf8(line);
+    EXPECT_EQ(text.back(), "older text run");
+    const std::vector<std::string> html = CrLfLines(ReadFile(kHtmlReport));
+    EXPECT_NE(std::find(html.begin(), html.end(), line), html.end()) << ToUtf8(line);
+    EXPECT_FALSE(Exists(kTextBackup));
   }
 }
 
