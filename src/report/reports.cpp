@@ -47,8 +47,12 @@ constexpr const char* kPieceI = "<TR><TD COLSPAN=6><PRE><TT><CENTER>[SYSTEM INFO
 
 // Renaming onto a taken backup name would fail anyway; saying so before the
 // first change keeps both files as they are and tells the user why.
-void CheckNoLeftover(const std::string& report, const std::string& backup) {
+// The previous report moves to its backup name and a new, empty one is made.
+// A backup left by a stopped run stops the stage here, before anything changes.
+void StartReport(TextFile& out, const std::string& report, const std::string& backup) {
   if (FileExists(report) && FileExists(backup)) throw LeftoverBackupError(report, backup);
+  if (FileExists(report)) RenameFile(report, backup);
+  out.Create(report);
 }
 
 void WriteTextReport(Program& p) {
@@ -56,9 +60,7 @@ void WriteTextReport(Program& p) {
   MainView& main = *p.main;
   TextFile& out = s.REPORT;
 
-  CheckNoLeftover(kTextReport, kTextBackup);
-  if (FileExists(kTextReport)) RenameFile(kTextReport, kTextBackup);  // 1
-  out.Create(kTextReport);                                              // 2
+  StartReport(out, kTextReport, kTextBackup);                           // 1, 2
   out.WriteLine("[[[ KAVRO5 RESULT ]]]");                               // 3
   out.WriteLine();
   out.Write(COLUMN_TEXT(s, main.Text(Control::TIMEALL), 8));
@@ -102,9 +104,7 @@ void WriteHtmlReport(Program& p) {
   MainView& main = *p.main;
   TextFile& out = s.REPORT;
 
-  CheckNoLeftover(kHtmlReport, kHtmlBackup);
-  if (FileExists(kHtmlReport)) RenameFile(kHtmlReport, kHtmlBackup);  // 8
-  out.Create(kHtmlReport);                                              // 9
+  StartReport(out, kHtmlReport, kHtmlBackup);                           // 8, 9
   out.WriteLine(s.RUN_STAMP);                                           // 10
   out.Write(kPieceA);                                                   // 11
   out.Write(kPieceB);

@@ -25,12 +25,6 @@
 namespace k5 {
 namespace {
 
-class CollectingErrors : public ErrorSink {
- public:
-  void ShowError(const std::string& m) override { messages.push_back(m); }
-  std::vector<std::string> messages;
-};
-
 // A short run over the real image store: three captures, every image loaded
 // and shown back.
 PassTable ShortRun() {
@@ -60,7 +54,7 @@ TEST(RunFaults, EveryFailureStopsTheRunAndLosesNothing) {
   test::TempDir dir;
   test::SteppingTime time{DayFraction(10, 0, 0, 0), 1.0L / 86400};
   TscCounter tsc;
-  CollectingErrors errors;
+  test::CollectingErrors errors;
   Program program;
   program.time = &time;
   program.tsc = &tsc;

@@ -18,17 +18,11 @@
 namespace k5 {
 namespace {
 
-class CollectingErrors : public ErrorSink {
- public:
-  void ShowError(const std::string& m) override { messages.push_back(m); }
-  std::vector<std::string> messages;
-};
-
 struct MainWindowFixture : ::testing::Test {
   test::TempDir dir;
   test::SteppingTime time{DayFraction(8, 0, 0, 0), 0};
   test::FixedCounter tsc;
-  CollectingErrors errors;
+  test::CollectingErrors errors;
   Program program;
   void SetUp() override {
     program.time = &time;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/cpu.h"
+#include "platform/guard.h"
 #include "platform/time_source.h"
 #include "shell/views.h"
 #include "support/fixture_canvas.h"
@@ -14,6 +15,13 @@
 namespace k5::test {
 
 using EventLog = std::vector<std::string>;
+
+// The error box as a list of the messages it would have shown.
+class CollectingErrors : public ErrorSink {
+ public:
+  void ShowError(const std::string& m) override { messages.push_back(m); }
+  std::vector<std::string> messages;
+};
 
 inline const char* ControlName(Control c) {
   static const char* names[] = {"TIME1", "TIME2", "TIME3", "TIME4", "TIME5", "TIMEALL",
