@@ -6,9 +6,9 @@
 #include "passes/banner.h"
 #include "passes/run_driver.h"
 #include "platform/cp932.h"
-#include "platform/image_canvas_qt.h"
+#include "qt/canvas.h"
 #include "qt_bench_main.h"
-#include "shell/program.h"
+#include "core/program.h"
 
 namespace {
 

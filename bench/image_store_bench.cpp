@@ -11,7 +11,7 @@
 #include "passes/bmp_file.h"
 #include "passes/image_store.h"
 #include "qt_bench_main.h"
-#include "shell/program.h"
+#include "core/program.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "../tests/support/fakes.h"
+#include "core/program.h"
 #include "passes/image_store.h"
 #include "passes/pass5_images.h"
 #include "passes/passes.h"
 #include "platform/cp932.h"
-#include "platform/image_canvas_qt.h"
 #include "platform/time_source.h"
-#include "shell/program.h"
+#include "qt/canvas.h"
 
 namespace k5 {
 namespace {

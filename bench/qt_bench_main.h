@@ -6,7 +6,7 @@
 
 #include <QApplication>
 
-#include "shell/app_setup_qt.h"
+#include "qt/app_setup.h"
 
 #define KAVRO5_QT_BENCHMARK_MAIN()                                                     \
   int main(int argc, char** argv) {                                                   \

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "fuzz_folder.h"
+#include "core/program.h"
 #include "platform/errors.h"
 #include "platform/text_file.h"
 #include "report/reports.h"
-#include "shell/program.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "fuzz_folder.h"
+#include "core/program.h"
 #include "platform/linux_registry.h"
 #include "platform/system_source.h"
 #include "platform/text_file.h"
 #include "report/history.h"
 #include "report/sysinfo.h"
-#include "shell/program.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/canvas.h"
+#include "core/canvas.h"
 
 namespace k5 {
 

@@ -1,12 +1,12 @@
 // Pass I: text output. The banner is drawn 145,936 times in 280 steps, the
 // point size climbing from 3 to 150 and falling back to 18; a work image is
 // captured after every step.
+#include "core/canvas.h"
+#include "core/program.h"
 #include "passes/banner.h"
 #include "passes/image_store.h"
 #include "passes/passes.h"
-#include "platform/canvas.h"
 #include "platform/cp932.h"
-#include "shell/program.h"
 
 namespace k5 {
 

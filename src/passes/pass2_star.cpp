@@ -1,12 +1,12 @@
 // Pass II: single-pixel access. For 78 sizes the star is drawn, read back one
 // pixel at a time and written back in four arrangements, ten times over, with
 // banner lines between; a work image is captured after every size.
+#include "core/canvas.h"
+#include "core/program.h"
 #include "passes/banner.h"
 #include "passes/image_store.h"
 #include "passes/passes.h"
-#include "platform/canvas.h"
 #include "platform/cp932.h"
-#include "shell/program.h"
 
 namespace k5 {
 

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
+#include "core/program.h"
 #include "passes/image_store.h"
 #include "passes/passes.h"
 #include "passes/status_row.h"
 #include "platform/cp932.h"
 #include "platform/errors.h"
-#include "shell/program.h"
 
 namespace k5 {
 

@@ -3,12 +3,12 @@
 // after each square, so the pass grows with the square of the count.
 #include <string>
 
+#include "core/program.h"
 #include "passes/image_store.h"
 #include "passes/passes.h"
 #include "passes/status_row.h"
 #include "platform/cp932.h"
 #include "platform/errors.h"
-#include "shell/program.h"
 
 namespace k5 {
 

@@ -2,12 +2,12 @@
 // image once more and yields the images per second, timed on its own.
 #include "passes/pass5_images.h"
 
+#include "core/formatting.h"
+#include "core/program.h"
 #include "passes/image_store.h"
 #include "passes/passes.h"
 #include "passes/status_row.h"
 #include "platform/cp932.h"
-#include "shell/formatting.h"
-#include "shell/program.h"
 
 namespace k5 {
 

@@ -2,13 +2,13 @@
 
 #include <chrono>
 
+#include "core/clock_meter.h"
+#include "core/formatting.h"
+#include "core/program.h"
 #include "passes/image_store.h"
 #include "passes/passes.h"
 #include "platform/cp932.h"
 #include "report/reports.h"
-#include "shell/clock_meter.h"
-#include "shell/formatting.h"
-#include "shell/program.h"
 
 namespace k5 {
 

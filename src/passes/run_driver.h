@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/views.h"
+#include "core/views.h"
 
 namespace k5 {
 

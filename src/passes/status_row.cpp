@@ -1,6 +1,6 @@
 #include "passes/status_row.h"
 
-#include "platform/canvas.h"
+#include "core/canvas.h"
 
 namespace k5 {
 

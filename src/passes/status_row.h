@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/views.h"
+#include "core/views.h"
 
 namespace k5 {
 

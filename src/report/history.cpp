@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "report/json.h"
 #include "platform/cp932.h"
 #include "platform/errors.h"
 #include "platform/text_file.h"
+#include "report/json.h"
 
 namespace k5 {
 

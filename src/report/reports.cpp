@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/program.h"
 #include "platform/clipboard.h"
 #include "platform/cp932.h"
 #include "platform/text_file.h"
 #include "report/sysinfo.h"
-#include "shell/program.h"
 
 namespace k5 {
 

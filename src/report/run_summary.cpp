@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/formatting.h"
+#include "core/program.h"
 #include "platform/cp932.h"
 #include "platform/errors.h"
 #include "report/json.h"
-#include "shell/formatting.h"
-#include "shell/program.h"
 
 namespace k5 {
 

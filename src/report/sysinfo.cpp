@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/program.h"
 #include "platform/collation.h"
 #include "platform/cp932.h"
 #include "platform/registry.h"
 #include "platform/system_source.h"
 #include "report/widen_kana.h"
-#include "shell/program.h"
 
 namespace k5 {
 namespace {

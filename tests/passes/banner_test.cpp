@@ -4,13 +4,13 @@
 #include <set>
 
 #include "../support/fake_test_view.h"
-#include "support/temp_dir.h"
+#include "core/program.h"
 #include "passes/banner.h"
 #include "passes/image_store.h"
 #include "passes/passes.h"
 #include "passes/run_driver.h"
 #include "platform/cp932.h"
-#include "shell/program.h"
+#include "support/temp_dir.h"
 
 namespace k5 {
 namespace {

@@ -10,13 +10,13 @@
 #include <fstream>
 
 #include "../support/fake_test_view.h"
-#include "support/temp_dir.h"
+#include "core/program.h"
 #include "passes/bmp_file.h"
 #include "passes/image_store.h"
 #include "platform/errors.h"
 #include "platform/file_faults.h"
 #include "platform/text_file.h"
-#include "shell/program.h"
+#include "support/temp_dir.h"
 
 namespace k5 {
 namespace {

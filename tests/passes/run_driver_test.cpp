@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "core/program.h"
 #include "platform/cp932.h"
 #include "platform/errors.h"
-#include "shell/program.h"
 #include "support/frame_fakes.h"
 #include "support/temp_dir.h"
 

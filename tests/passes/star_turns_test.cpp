@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "../support/fake_test_view.h"
+#include "core/program.h"
 #include "passes/banner.h"
 #include "passes/run_driver.h"
 #include "platform/cp932.h"
-#include "shell/program.h"
 
 namespace k5 {
 namespace {

@@ -9,10 +9,10 @@
 #include <memory>
 #include <sstream>
 
+#include "core/program.h"
 #include "platform/cp932.h"
 #include "platform/system_source.h"
 #include "report/sysinfo.h"
-#include "shell/program.h"
 #include "support/temp_dir.h"
 
 namespace k5 {

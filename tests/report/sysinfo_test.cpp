@@ -7,9 +7,9 @@
 #include <memory>
 #include <sstream>
 
+#include "core/program.h"
 #include "platform/cp932.h"
 #include "platform/errors.h"
-#include "shell/program.h"
 #include "../support/fake_system.h"
 
 namespace k5 {

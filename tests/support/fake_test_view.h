@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/views.h"
+#include "core/views.h"
 #include "fixture_canvas.h"
 
 namespace k5::test {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/program.h"
+#include "core/views.h"
 #include "platform/time_source.h"
-#include "shell/program.h"
-#include "shell/views.h"
 #include "support/fake_test_view.h"
 #include "support/fixture_canvas.h"
 #include "support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/canvas.h"
+#include "core/canvas.h"
 
 namespace k5::test {
 

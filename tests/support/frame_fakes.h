@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/views.h"
 #include "platform/cpu.h"
 #include "platform/guard.h"
 #include "platform/time_source.h"
-#include "shell/views.h"
 #include "support/fixture_canvas.h"
 
 namespace k5::test {

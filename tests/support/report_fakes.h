@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "core/program.h"
+#include "core/views.h"
 #include "platform/clipboard.h"
 #include "platform/time_source.h"
-#include "shell/program.h"
-#include "shell/views.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 

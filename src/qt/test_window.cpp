@@ -1,0 +1,91 @@
+#include "qt/test_window.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include "core/canvas.h"
+#include "platform/cp932.h"
+#include "qt/canvas.h"
+
+namespace k5 {
+
+TForm2::TForm2()
+    : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint),
+      canvas_(std::make_unique<ImageCanvas>()) {
+  setWindowTitle("KAVRO5");
+  caption_ = "KAVRO5";
+  // The client area: 540 x 540 outside less the 4-pixel frame and 19-pixel caption.
+  // A sizeable window as designed; what lies beyond the client area stays black.
+  resize(kClientWidth, kClientHeight);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  // Left on the screen by a failed run, it must not keep the program alive once
+  // the main window is closed.
+  setAttribute(Qt::WA_QuitOnClose, false);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::black);
+  setPalette(pal);
+  setAutoFillBackground(false);
+}
+
+TForm2::~TForm2() = default;
+
+
+const QImage& TForm2::image() const { return canvas_->image(); }
+
+void TForm2::Show() {
+  if (!placed_) {
+    // Centred on the screen at its first showing, by its outer size.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect area = screen->geometry();
+      move(area.x() + (area.width() - kWindowWidth) / 2, area.y() + (area.height() - kWindowHeight) / 2);
+    }
+    placed_ = true;
+  }
+  show();
+  // Offscreen there is no stacking order to change (and Qt says so on every call).
+  if (QGuiApplication::platformName() != "offscreen") raise();
+  WaitUntilExposed();
+  RepaintNow();
+}
+
+void TForm2::WaitUntilExposed() {
+  // A run draws without the message loop, but a window system such as X11
+  // shows nothing of a window whose exposure has not been taken in. Only
+  // window-system events are let through here: no input, no timers.
+  QElapsedTimer waited;
+  waited.start();
+  while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 2000) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers, 20);
+  }
+}
+
+void TForm2::Hide() { hide(); }
+
+void TForm2::SetCaption(const std::string& text) {
+  caption_ = text;
+  setWindowTitle(QString::fromStdString(ToUtf8(text)));
+  RepaintNow();
+}
+
+void TForm2::RepaintNow() {
+  if (isVisible()) repaint();
+}
+
+void TForm2::paintEvent(QPaintEvent*) {
+  // The canvas's painter is closed first: the image is never read while a
+  // painter is open on it.
+  canvas_->Suspend();
+  QPainter painter(this);
+  painter.drawImage(0, 0, canvas_->image());
+  const QRect drawn(0, 0, kClientWidth, kClientHeight);
+  if (!drawn.contains(rect())) {
+    painter.setClipRegion(QRegion(rect()).subtracted(drawn));
+    painter.fillRect(rect(), Qt::black);
+  }
+}
+
+}  // namespace k5

@@ -1,0 +1,47 @@
+// The test window (TForm2): black, 540 x 540, stay on top, centred on the
+// screen at its first showing; its caption is the run's progress line and its
+// client area shows the canvas the passes draw on.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+#include "core/views.h"
+#include "qt/canvas.h"
+
+namespace k5 {
+
+class TForm2 : public QWidget, public TestView {
+  Q_OBJECT
+
+ public:
+  TForm2();
+  ~TForm2() override;
+
+  // TestView
+  void Show() override;
+  void Hide() override;
+  void SetCaption(const std::string& text) override;
+  std::string Caption() const override { return caption_; }
+  int Width() const override { return 540; }
+  int Height() const override { return 540; }
+  Canvas& canvas() override { return *canvas_; }
+  void RepaintNow() override;
+
+  // What the client area shows.
+  const QImage& image() const;
+  ImageCanvas& image_canvas() { return *canvas_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void WaitUntilExposed();
+
+  std::unique_ptr<ImageCanvas> canvas_;
+  std::string caption_;
+  bool placed_ = false;
+};
+
+}  // namespace k5

@@ -1,0 +1,52 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace k5 {
+namespace {
+
+TEST(CommandLine, AcceptedCombinations) {
+  struct Case {
+    std::vector<std::string> args;
+    bool run, json, quiet, uncached, history;
+    int runs;
+  } cases[] = {
+      {{}, false, false, false, false, false, 1},
+      {{"--run"}, true, false, false, false, false, 1},
+      {{"--run", "--runs", "3", "--json"}, true, true, false, false, false, 3},
+      {{"--runs=2", "--run", "-q", "--uncached"}, true, false, true, true, false, 2},
+      {{"--history"}, false, false, false, false, true, 1},
+      {{"--history", "--json"}, false, true, false, false, true, 1},
+  };
+  for (const auto& c : cases) {
+    Options o = ParseCommandLine(c.args);
+    EXPECT_EQ(o.run, c.run);
+    EXPECT_EQ(o.json, c.json);
+    EXPECT_EQ(o.quiet, c.quiet);
+    EXPECT_EQ(o.uncached, c.uncached);
+    EXPECT_EQ(o.history, c.history);
+    EXPECT_EQ(o.runs, c.runs);
+  }
+}
+
+TEST(CommandLine, UsageErrors) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--bogus"},           {"file.txt"},           {"--run", "--runs"},
+      {"--run", "--runs", "0"}, {"--run", "--runs", "x"}, {"--run", "--runs", "-1"},
+      {"--run", "--runs="},  {"--run", "--runs", "99999999999999999999"},
+      {"--runs", "2"},       {"--json"},             {"--quiet"},
+      {"--uncached"},        {"--run", "--history"},
+  };
+  for (const auto& args : bad) {
+    EXPECT_THROW(ParseCommandLine(args), UsageError) << args[0] << (args.size() > 1 ? " " + args[1] : "");
+  }
+}
+
+TEST(CommandLine, HelpListsEveryOption) {
+  for (const char* option : {"--run", "--runs", "--json", "--quiet", "--uncached", "--history",
+                             "--help", "--version"})
+    EXPECT_NE(UsageText().find(option), std::string::npos) << option;
+}
+
+}  // namespace
+}  // namespace k5

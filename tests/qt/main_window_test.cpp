@@ -1,0 +1,83 @@
+#include "qt/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "core/program.h"
+#include "platform/cp932.h"
+#include "platform/guard.h"
+#include "support/frame_fakes.h"
+#include "support/temp_dir.h"
+
+namespace k5 {
+namespace {
+
+struct MainWindowFixture : ::testing::Test {
+  test::TempDir dir;
+  test::SteppingTime time{DayFraction(8, 0, 0, 0), 0};
+  test::FixedCounter tsc;
+  test::CollectingErrors errors;
+  Program program;
+  void SetUp() override {
+    program.time = &time;
+    program.tsc = &tsc;
+  }
+};
+
+TEST_F(MainWindowFixture, StartsAsDesigned) {
+  test::WriteFile("K5I3.BMP", "left by a broken run");
+  TForm1 form(program, errors, false);
+  EXPECT_FALSE(test::Exists("K5I3.BMP"));  // INIT ran at creation
+  EXPECT_TRUE(errors.messages.empty());
+  EXPECT_EQ(program.main, &form);
+  for (Control c : {Control::TIME1, Control::TIME2, Control::TIME3, Control::TIME4, Control::TIME5,
+                    Control::TIMEALL, Control::FPS})
+    EXPECT_EQ(form.Text(c), "0.00");
+  EXPECT_EQ(form.Text(Control::MHZ), "");
+  EXPECT_EQ(form.Text(Control::AT), "@");
+  EXPECT_EQ(form.button1()->text(), "START");
+  EXPECT_EQ(form.button2()->text(), QString::fromUtf8("インターネット上の計測結果掲示板を見る"));
+  EXPECT_EQ(form.button1()->geometry(), QRect(440, 40, 89, 33));
+  EXPECT_EQ(form.button2()->geometry(), QRect(136, 248, 273, 25));
+  EXPECT_TRUE(form.timer()->isActive());
+  EXPECT_EQ(form.timer()->interval(), 1000);
+  EXPECT_EQ(form.Text(Control::TIME3), "0.00");
+  auto* label = form.findChildren<QLabel*>().front();
+  EXPECT_TRUE(QFontInfo(label->font()).family().startsWith("IPA")) << QFontInfo(label->font()).family().toStdString();
+}
+
+TEST_F(MainWindowFixture, ReadMeTextLineByLine) {
+  QStringList lines = TForm1::ReadMeLines();
+  ASSERT_EQ(lines.size(), 73 + 7 + 4);
+  EXPECT_EQ(lines[0], QString::fromUtf8("(初めての方は、以下をお読みください。)"));
+  EXPECT_EQ(lines[16], QString::fromUtf8("　ベンチマークテストです。"));  // begins with U+3000
+  EXPECT_EQ(lines[29], QString::fromUtf8("　(1) Pass Ⅰ ‥‥ 文字描画。"));
+  EXPECT_EQ(lines[72], "");
+  EXPECT_EQ(lines[80], "");
+  for (int i = 81; i < 84; ++i) EXPECT_EQ(lines[i], " ");
+  // Every line must exist in CP932, the program's own character set.
+  for (const QString& line : lines)
+    EXPECT_EQ(ToUtf8(ToCp932(line.toStdString())), line.toStdString());
+  TForm1 form(program, errors, false);
+  EXPECT_EQ(form.memo()->toPlainText(), lines.join('\n'));
+  EXPECT_FALSE(form.memo()->isReadOnly());
+}
+
+TEST_F(MainWindowFixture, ReadoutsTakeAndGiveCp932) {
+  TForm1 form(program, errors, false);
+  form.SetText(Control::STAT, "10:00:00" + ToCp932(" → ") + "10:02:00");
+  EXPECT_EQ(form.Text(Control::STAT), "10:00:00" + ToCp932(" → ") + "10:02:00");
+  form.SetTimerEnabled(false);
+  EXPECT_FALSE(form.timer()->isActive());
+  form.SetTimerEnabled(true);
+  EXPECT_TRUE(form.timer()->isActive());
+}
+
+}  // namespace
+}  // namespace k5
