@@ -35,7 +35,7 @@ void ClockBaselineAtRun(Program& p) {
   p.state.CLOCK_BASE_TIME = p.time->TimeOfDay();
 }
 
-void ClockEndOfRun(Program& p) {
+void ClockEndOfRun(Program& p, double steady_seconds) {
   RunState& s = p.state;
   if (!HaveCounter(p)) {
     s.CLOCK_TEXT.clear();
@@ -44,7 +44,15 @@ void ClockEndOfRun(Program& p) {
   s.CLOCK_NOW_TSC = p.tsc->Read();
   s.CLOCK_NOW_TIME = p.time->TimeOfDay();
   long double elapsed = s.CLOCK_NOW_TIME - s.CLOCK_BASE_TIME;
-  if (elapsed < 0) elapsed += 1.0L;  // the run crossed midnight
+  if (elapsed < 0) {
+    // Midnight, or a clock set back: only the monotonic length tells them apart.
+    elapsed += 1.0L;
+    const long double wrapped_seconds = elapsed / kSecond;
+    if (wrapped_seconds - steady_seconds > 1.0L || steady_seconds - wrapped_seconds > 1.0L) {
+      s.CLOCK_TEXT.clear();
+      return;
+    }
+  }
   // No time passed, or the counter went back (the one way left to a negative
   // figure): there is no rate worth reporting.
   if (elapsed != 0) s.CLOCK_MHZ = Rate(s, s.CLOCK_NOW_TSC, elapsed);

@@ -11,9 +11,11 @@ struct Program;
 void ClockBaselineAtStart(Program& program);  // INIT: time of day, then counter
 void ClockBaselineAtRun(Program& program);    // run start: counter, then time of day
 // The end-of-run reading into CLOCK_MHZ and CLOCK_TEXT. A run across midnight is
-// measured over the day-wrapped time; without a usable figure CLOCK_TEXT is
-// left empty, so the reports carry no rate rather than a wrong one.
-void ClockEndOfRun(Program& program);
+// measured over the day-wrapped time, trusted only when it agrees within a
+// second with `steady_seconds`, the monotonic length since the run's baseline
+// (else the time of day was set during the run). Without a usable figure
+// CLOCK_TEXT is left empty, so the reports carry no rate rather than a wrong one.
+void ClockEndOfRun(Program& program, double steady_seconds);
 // One tick of the one-second timer: the MHZ read-out and the blinking AT sign.
 // Without a time-stamp counter the meter shows nothing.
 void TIMER_EVENT(Program& program);

@@ -65,10 +65,12 @@ std::string FMT4(double value) { return Cut(value, 4); }
 std::string SECONDS_TEXT(double difference) {
   // The old divisor: 1.1574E-5 rather than 1/86400, so figures come out about
   // 6.4 parts per million above the exact seconds.
+  // A pass across midnight gets its day back before the division: adding 86400
+  // after it would lose the divisor's 0.553 s per day.
   static const long double kDivisor = 0.000011574L;
-  double s = static_cast<double>(static_cast<long double>(difference) / kDivisor);
-  if (s < 0) s += 86400;
-  return FMT2(s);
+  long double days = difference;
+  if (days < 0) days += 1.0L;
+  return FMT2(static_cast<double>(days / kDivisor));
 }
 
 long double ParseShownNumber(const std::string& text) {

@@ -16,7 +16,7 @@ std::string FMT2(double value);
 std::string FMT4(double value);
 
 // The seconds between two times of day (day fractions), as FMT2 text; a
-// negative difference (midnight passed) wraps by one day.
+// negative difference (midnight passed) gets one day added before the division.
 std::string SECONDS_TEXT(double difference);
 
 // A shown figure read back as a number; ConversionError for anything else.

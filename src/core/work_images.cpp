@@ -3,13 +3,22 @@
 #include <exception>
 
 #include "core/program.h"
+#include "platform/interrupts.h"
 #include "platform/text_file.h"
 
 namespace k5 {
 
 std::string IMAGE_NAME(uint16_t n) { return "K5I" + std::to_string(n) + ".BMP"; }
 
-void ERASE_LEFTOVER_IMAGES() { EraseExistingImages(2000); }
+namespace {
+constexpr int kLastImageNumber = 2000;  // the numbers start-up erases
+}
+
+void ERASE_LEFTOVER_IMAGES() { EraseExistingImages(kLastImageNumber); }
+
+void EraseImagesOnInterrupt(const std::string& line) {
+  EraseFilesOnInterrupt("K5I", ".BMP", kLastImageNumber, line);
+}
 
 void EraseExistingImages(int last) {
   // Every number is tried even after a failure, so one locked file does not

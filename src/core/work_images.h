@@ -17,6 +17,10 @@ std::string IMAGE_NAME(uint16_t n);
 void ERASE_LEFTOVER_IMAGES();
 // The same over IMAGE_NAME(1..last).
 void EraseExistingImages(int last);
+// From now on SIGINT, SIGTERM and SIGHUP erase IMAGE_NAME(1..2000) wherever
+// the program is, print `line` on standard error and end it (status 128 + the
+// signal). Only for a program that owns its folder.
+void EraseImagesOnInterrupt(const std::string& line);
 // Erases IMAGE_NAME(1..IMAGE_COUNT) without testing that they exist.
 void ERASE_RUN_IMAGES(Program& program);
 

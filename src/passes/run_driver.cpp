@@ -40,6 +40,7 @@ void RunSteps(Program& p, const PassTable& passes) {
   MainView& main = *p.main;
   RunState& s = p.state;
 
+  CheckNoLeftoverBackup();  // the report stage would stop at it after the whole run
   main.SetText(Control::STAT, p.time->LongTimeText());                          // 1
   for (Control c : {Control::TIME1, Control::TIME2, Control::TIME3, Control::TIME4, Control::TIME5})
     main.SetText(c, FMT2(0));                                                // 2
@@ -49,6 +50,7 @@ void RunSteps(Program& p, const PassTable& passes) {
   main.SetText(Control::AT, "!");
   main.RepaintNow();                                                            // 6
   ClockBaselineAtRun(p);                                                        // 7
+  const auto clock_base = std::chrono::steady_clock::now();
   s.BANNER_POS = 1;                                                             // 8
   s.BANNER_TEXT = BannerText();
   s.IMAGE_COUNT = 0;                                                            // 9
@@ -70,7 +72,7 @@ void RunSteps(Program& p, const PassTable& passes) {
   p.stats.seconds[5] =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - p.stats.mark).count();
 
-  ClockEndOfRun(p);                                                             // 22
+  ClockEndOfRun(p, std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_base).count());  // 22
   p.test->Hide();                                                               // 23
   WRITE_REPORTS(p);                                                             // 24
   ERASE_RUN_IMAGES(p);                                                          // 25

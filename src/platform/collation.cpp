@@ -12,8 +12,7 @@
 namespace k5 {
 namespace {
 
-// ICU's Japanese collation at tertiary strength on case-folded texts: letters of
-// either case compare equal, everything else keeps its weight.
+// ICU's Japanese collation at tertiary strength on case-folded texts, for the order.
 const icu::Collator& JapaneseCollator() {
   static const std::unique_ptr<icu::Collator> collator = [] {
     UErrorCode status = U_ZERO_ERROR;
@@ -35,10 +34,15 @@ icu::UnicodeString Folded(std::string_view cp932) {
 }  // namespace
 
 int CompareTextIgnoreCase(std::string_view a, std::string_view b) {
+  const icu::UnicodeString fa = Folded(a), fb = Folded(b);
   UErrorCode status = U_ZERO_ERROR;
-  UCollationResult r = JapaneseCollator().compare(Folded(a), Folded(b), status);
+  UCollationResult r = JapaneseCollator().compare(fa, fb, status);
   if (U_FAILURE(status)) throw Error("照合に失敗しました");
-  return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+  if (r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
+  // The collator also equates kana types, widths and the like ("ア" and "ｱ",
+  // "Ａ" and "A"); those texts are different lines, kept in a fixed order.
+  const int8_t folded = fa.compareCodePointOrder(fb);
+  return folded < 0 ? -1 : folded > 0 ? 1 : 0;
 }
 
 }  // namespace k5

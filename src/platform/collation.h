@@ -7,9 +7,11 @@
 
 namespace k5 {
 
-// < 0, 0 or > 0 for CP932 texts a and b. Case is ignored throughout (full
-// Unicode case folding); width, kana type and accents still count. Equal
-// means equal for every purpose, so it serves both order and duplicates.
+// < 0, 0 or > 0 for CP932 texts a and b, in the Japanese order. Case is
+// ignored throughout (full Unicode case folding); 0 means the texts are equal
+// but for letter case, so it serves both order and duplicates. Texts the
+// collation ranks alike but that differ otherwise (kana type, width) follow
+// each other in code-point order of their case-folded forms.
 int CompareTextIgnoreCase(std::string_view a, std::string_view b);
 
 }  // namespace k5

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include "platform/errors.h"
+
 namespace k5 {
 namespace {
 
@@ -24,7 +26,7 @@ class Converter {
   std::string Run(std::string_view in, bool utf8_input) {
     std::lock_guard lock(mutex_);
     std::string out;
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1) || Cp932Faults::converter_missing) {
       for (unsigned char c : in) out += c < 0x80 ? static_cast<char>(c) : '?';
       return out;
     }
@@ -77,6 +79,15 @@ std::string ToUtf8(std::string_view cp932) {
 std::string ToCp932(std::string_view utf8) {
   static Converter converter("CP932", "UTF-8");
   return converter.Run(utf8, true);
+}
+
+void CheckCp932Converter() {
+  // Both directions, with a roman numeral, a full-width and a half-width kana.
+  static const std::string probe_utf8 = "Pass \u2160 \u30A2\uFF71";
+  static const std::string probe_cp932 = "Pass \x87\x54 \x83\x41\xB1";
+  if (ToCp932(probe_utf8) != probe_cp932 || ToUtf8(probe_cp932) != probe_utf8)
+    throw Error("CP932 の文字コード変換がこのシステムにありません（C ライブラリの gconv モジュール）。"
+                "KAVRO5 の文字はすべて CP932 なので、起動できません。");
 }
 
 }  // namespace k5

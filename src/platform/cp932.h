@@ -21,6 +21,25 @@ inline std::string TrimLowBytes(std::string_view text) {
   return std::string(text.substr(b, e - b));
 }
 
+// Control bytes (below 0x20, and 0x7F) as '_', so that a name from outside
+// (a folder, a disk) cannot split a report line or drive a terminal. No CP932
+// or UTF-8 character holds such a byte, so the rest is left whole.
+inline std::string ControlsAsUnderscores(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  return text;
+}
+
+// The C library's CP932 converter must be there and give the NEC characters
+// (the roman numerals): without it every text outside ASCII would become "?".
+// Raises Error saying so; called once at program start.
+void CheckCp932Converter();
+
+// For tests: behave as a C library without the CP932 converter.
+struct Cp932Faults {
+  static inline bool converter_missing = false;
+};
+
 // CP932 bytes to UTF-8. Bytes that do not convert become "?".
 std::string ToUtf8(std::string_view cp932);
 

@@ -17,6 +17,11 @@ struct FileFaults {
   // When set, the file name of every operation is appended here.
   static inline std::vector<std::string>* names = nullptr;
 
+  // File systems that refuse a feature: when non-zero, renames with flags or
+  // hard links fail with this errno (EINVAL, EPERM, ...), as on such a system.
+  static inline int rename_flags_error = 0;
+  static inline int link_error = 0;
+
   static void Arm(long k, int err) { fail_at = k; error = err; count = 0; }
   static void Disarm() { fail_at = 0; count = 0; }
 };

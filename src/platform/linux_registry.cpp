@@ -110,8 +110,8 @@ std::string Hex(unsigned long value, int digits) {
 // name must not split or garble a report line.
 std::string KeyName(std::string text) {
   for (char& c : text)
-    if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
-  return ToCp932(text);
+    if (c == '\\') c = '_';
+  return ToCp932(ControlsAsUnderscores(std::move(text)));
 }
 
 std::string Upper(std::string text) {

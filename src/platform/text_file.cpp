@@ -29,18 +29,50 @@ bool FileExists(const std::string& name) {
   return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+
+int RenameNoReplace(const char* from, const char* to) {
+  if (FileFaults::rename_flags_error != 0) {
+    errno = FileFaults::rename_flags_error;
+    return -1;
+  }
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+int Link(const char* from, const char* to) {
+  if (FileFaults::link_error != 0) {
+    errno = FileFaults::link_error;
+    return -1;
+  }
+  return ::link(from, to);
+}
+
+}  // namespace
+
 void RenameFile(const std::string& from, const std::string& to) {
   FaultPoint(from);
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (RenameNoReplace(from.c_str(), to.c_str()) == 0) return;
   int err = errno;
   if (err == EINVAL || err == ENOSYS) {
     // File systems without RENAME_NOREPLACE: link then unlink keeps the same rule.
-    if (::link(from.c_str(), to.c_str()) == 0) {
+    if (Link(from.c_str(), to.c_str()) == 0) {
       if (::unlink(from.c_str()) == 0) return;
       err = errno;
       ::unlink(to.c_str());
     } else {
       err = errno;
+      if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS) {
+        // Nor hard links (9p, shared folders, some FUSE): a plain rename after
+        // a look for the new name, the one rule left that such a system keeps.
+        struct stat st {};
+        if (::lstat(to.c_str(), &st) == 0) {
+          err = EEXIST;
+        } else if (::rename(from.c_str(), to.c_str()) == 0) {
+          return;
+        } else {
+          err = errno;
+        }
+      }
     }
   }
   throw IoError(err, err == EEXIST ? to : from);
@@ -64,7 +96,42 @@ void TextFile::Abandon() noexcept {
   at_end_ = false;
 }
 
-void TextFile::Fail(int error) { throw IoError(error, name_); }
+void TextFile::CloseKeepingWhatIsSound() noexcept {
+  if (fd_ >= 0 && writing_ && !write_failed_) {
+    try {
+      WriteAll(buffer_);
+    } catch (...) {
+    }
+  }
+  Abandon();
+}
+
+unsigned long long TextFile::FlushedSize() {
+  if (fd_ < 0 || !writing_) Fail(EBADF);
+  Flush();
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) Fail(errno);
+  return static_cast<unsigned long long>(st.st_size);
+}
+
+void TextFile::CutBack(unsigned long long size) noexcept {
+  buffer_.clear();
+  if (fd_ >= 0 && writing_) (void)::ftruncate(fd_, static_cast<off_t>(size));
+}
+
+void TextFile::Fail(int error) {
+  if (writing_) write_failed_ = true;
+  throw IoError(error, name_);
+}
+
+void TextFile::WriteFaultPoint() {
+  try {
+    FaultPoint(name_);
+  } catch (...) {
+    write_failed_ = true;
+    throw;
+  }
+}
 
 void TextFile::Open(const std::string& name, int flags, bool writing) {
   if (fd_ >= 0) {
@@ -82,6 +149,7 @@ void TextFile::Open(const std::string& name, int flags, bool writing) {
   }
   fd_ = fd;
   writing_ = writing;
+  write_failed_ = false;
   buffer_.clear();
   read_pos_ = 0;
   at_end_ = false;
@@ -100,7 +168,7 @@ void TextFile::OpenAppend(const std::string& name) { Open(name, O_WRONLY | O_APP
 
 void TextFile::Write(std::string_view text) {
   if (fd_ < 0 || !writing_) Fail(EBADF);
-  FaultPoint(name_);
+  WriteFaultPoint();
   if (text.size() >= kBufferSize) {
     // A long line goes straight to the file, so it is never held twice.
     Flush();
@@ -212,14 +280,14 @@ bool TextFile::Eof() {
 
 void TextFile::Sync() {
   if (fd_ < 0 || !writing_) return;
-  FaultPoint(name_);
+  WriteFaultPoint();
   Flush();
   if (::fsync(fd_) != 0 && errno != EINVAL) Fail(errno);
 }
 
 void TextFile::Close() {
   if (fd_ < 0) return;
-  FaultPoint(name_);
+  if (writing_) WriteFaultPoint(); else FaultPoint(name_);
   int fd = fd_;
   if (writing_) {
     try {

@@ -36,6 +36,14 @@ class TextFile {
   // Closes without writing what is still buffered and without raising: for
   // leaving a file after an error has already been raised.
   void Abandon() noexcept;
+  // For leaving a file after an error elsewhere: what is buffered is written
+  // first unless a write to this file is what failed (its bytes may be half
+  // on the disk). Never raises.
+  void CloseKeepingWhatIsSound() noexcept;
+  // Writes what is buffered and returns the file's size: a point to cut back to.
+  unsigned long long FlushedSize();
+  // Drops what is buffered and cuts the file back to `size` bytes; never raises.
+  void CutBack(unsigned long long size) noexcept;
   bool is_open() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
 
@@ -50,6 +58,7 @@ class TextFile {
   bool Fill();
   void TakeLine(std::string& line, size_t end, size_t next);
   [[noreturn]] void Fail(int error);
+  void WriteFaultPoint();  // FaultPoint, remembering a failed write
 
   int fd_ = -1;
   bool writing_ = false;
@@ -57,6 +66,7 @@ class TextFile {
   std::string buffer_;
   size_t read_pos_ = 0;
   bool at_end_ = false;
+  bool write_failed_ = false;
 };
 
 }  // namespace k5

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,9 +13,13 @@
 #include "cli/headless.h"
 #include "cli/progress.h"
 #include "core/program.h"
+#include "core/work_images.h"
 #include "passes/run_driver.h"
 #include "platform/cp932.h"
 #include "platform/cpu.h"
+#include "platform/errors.h"
+#include "platform/folder_lock.h"
+#include "platform/guard.h"
 #include "qt/app_setup.h"
 #include "qt/board_window.h"
 #include "qt/clipboard.h"
@@ -35,6 +40,18 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
   }
 }
 
+// The folder's lock, or an error naming the folder; the C library's CP932
+// converter is checked first, as every text needs it.
+void TakeFolder(k5::FolderLock& lock) {
+  k5::CheckCp932Converter();
+  if (lock.Take(".") != k5::FolderLock::Result::held_elsewhere) return;
+  std::error_code error;
+  const std::string folder = std::filesystem::current_path(error).string();
+  throw k5::Error("このフォルダでは別の KAVRO5 が実行中です（フォルダ " +
+                  k5::ControlsAsUnderscores(error ? std::string(".") : folder) +
+                  "）。それが終わるのを待つか、別のフォルダで実行してください。");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,7 +70,15 @@ int main(int argc, char** argv) {
     std::fputs(k5::VersionText().c_str(), stdout);
     return 0;
   }
-  if (options.history) return k5::HistoryCommand(options.json, stdout, stderr);  // no windows
+  if (options.history) {  // no windows
+    try {
+      k5::CheckCp932Converter();
+    } catch (const k5::Error& e) {
+      std::fprintf(stderr, "kavro5: %s\n", e.what());
+      return 1;
+    }
+    return k5::HistoryCommand(options.json, stdout, stderr);
+  }
 
   const bool headless = options.run;
   if (headless) {
@@ -76,6 +101,15 @@ int main(int argc, char** argv) {
   k5::StderrErrorSink stderr_errors;
   k5::MessageBoxErrorSink box_errors;
   k5::ErrorSink& errors = headless ? static_cast<k5::ErrorSink&>(stderr_errors) : box_errors;
+
+  // Before INIT's erase: a second program in this folder would destroy the
+  // first one's run, so it stops here and touches nothing.
+  k5::FolderLock folder_lock;
+  if (!k5::Guard(errors, [&folder_lock] { TakeFolder(folder_lock); })) return 1;
+  // Only a program that owns the folder may erase its work images.
+  k5::EraseImagesOnInterrupt(headless && !options.quiet && isatty(STDERR_FILENO)
+                                 ? "\nkavro5: interrupted\n"  // below the progress line
+                                 : "kavro5: interrupted\n");
 
   k5::TForm1 form1(program, errors, /*ask_on_close=*/!headless);  // runs INIT
   k5::TForm2 form2;

@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 #include "platform/text_file.h"
 #include "report/json.h"
+#include "report/reports.h"
 
 namespace k5 {
 
@@ -19,7 +20,7 @@ const std::string kResultLine = "[[[ KAVRO5 RESULT ]]]";
 const std::string kInfoLine = "[SYSTEM INFORMATION]";
 const std::string kClosingLine(60, '-');
 const std::string kCpuPrefix = "# CPU          : ";
-const std::string kLabelLine = ToCp932(" Pass Ⅰ  Pass Ⅱ  Pass Ⅲ  Pass Ⅳ  Pass Ⅴ (  FPS  )");
+const std::string& kLabelLine = kPassLabelLine;
 
 // The value row under the labels: five 8-byte pass columns, one space apart,
 // then " (", the 7-byte FPS column and ")".

@@ -13,26 +13,13 @@ namespace k5 {
 
 namespace {
 
-const std::string& PassLabels() {
-  static const std::string text = ToCp932(" Pass Ⅰ  Pass Ⅱ  Pass Ⅲ  Pass Ⅳ  Pass Ⅴ (  FPS  )");
-  return text;
-}
-
-// The HTML pieces with the roman numerals, converted once.
-const std::string& PieceC() {
-  static const std::string text = ToCp932(
-      "<TR><TD><TT><CENTER>Pass Ⅰ</CENTER></TT></TD><TD><TT><CENTER>Pass Ⅱ</CENTER></TT></TD>"
-      "<TD><TT><CENTER>Pass Ⅲ</CENTER></TT></TD>");
-  return text;
-}
-
-const std::string& PieceD() {
-  static const std::string text = ToCp932(
-      "<TD><TT><CENTER>Pass Ⅳ</CENTER></TT></TD><TD><TT><CENTER>Pass Ⅴ</CENTER></TT></TD>"
-      "<TD><TT><CENTER>(FPS)</CENTER></TT></TD></TR>");
-  return text;
-}
-
+// The HTML pieces with the roman numerals, as CP932 bytes.
+constexpr const char* kPieceC =
+    "<TR><TD><TT><CENTER>Pass \x87\x54</CENTER></TT></TD><TD><TT><CENTER>Pass \x87\x55</CENTER></TT></TD>"
+    "<TD><TT><CENTER>Pass \x87\x56</CENTER></TT></TD>";
+constexpr const char* kPieceD =
+    "<TD><TT><CENTER>Pass \x87\x57</CENTER></TT></TD><TD><TT><CENTER>Pass \x87\x58</CENTER></TT></TD>"
+    "<TD><TT><CENTER>(FPS)</CENTER></TT></TD></TR>";
 constexpr const char* kPieceA =
     "<TABLE BORDER=1><TR><TD BGCOLOR=\"#777777\" COLSPAN=6><FONT SIZE=+2 COLOR=\"#55FF99\">"
     "<CENTER>KAVRO5 RESULT</CENTER></FONT></TD></TR>";
@@ -49,8 +36,12 @@ constexpr const char* kPieceI = "<TR><TD COLSPAN=6><PRE><TT><CENTER>[SYSTEM INFO
 // first change keeps both files as they are and tells the user why.
 // The previous report moves to its backup name and a new, empty one is made.
 // A backup left by a stopped run stops the stage here, before anything changes.
-void StartReport(TextFile& out, const std::string& report, const std::string& backup) {
+void CheckPair(const std::string& report, const std::string& backup) {
   if (FileExists(report) && FileExists(backup)) throw LeftoverBackupError(report, backup);
+}
+
+void StartReport(TextFile& out, const std::string& report, const std::string& backup) {
+  CheckPair(report, backup);
   if (FileExists(report)) RenameFile(report, backup);
   out.Create(report);
 }
@@ -66,7 +57,7 @@ void WriteTextReport(Program& p) {
   out.Write(COLUMN_TEXT(s, main.Text(Control::TIMEALL), 8));
   out.WriteLine(" Sec.");
   out.WriteLine();
-  out.WriteLine(PassLabels());
+  out.WriteLine(kPassLabelLine);
   const Control passes[] = {Control::TIME1, Control::TIME2, Control::TIME3, Control::TIME4,
                             Control::TIME5};
   for (size_t i = 0; i < 5; ++i) {
@@ -110,8 +101,8 @@ void WriteHtmlReport(Program& p) {
   out.Write(kPieceB);
   out.Write(main.Text(Control::TIMEALL));
   out.Write(kPieceBEnd);
-  out.Write(PieceC());
-  out.Write(PieceD());
+  out.Write(kPieceC);
+  out.Write(kPieceD);
   out.Write("<TR>");
   const Control passes[] = {Control::TIME1, Control::TIME2, Control::TIME3, Control::TIME4,
                             Control::TIME5};
@@ -139,7 +130,7 @@ void WriteHtmlReport(Program& p) {
 std::string CurrentFolder() {
   std::error_code error;
   std::filesystem::path path = std::filesystem::current_path(error);
-  return error ? std::string() : path.string();
+  return error ? std::string() : ControlsAsUnderscores(path.string());
 }
 
 }  // namespace
@@ -152,6 +143,11 @@ LeftoverBackupError::LeftoverBackupError(const std::string& report, const std::s
             " を削除してから、もう一度実行してください。"),
       backup_(backup) {}
 
+void CheckNoLeftoverBackup() {
+  CheckPair(kTextReport, kTextBackup);
+  CheckPair(kHtmlReport, kHtmlBackup);
+}
+
 std::string COLUMN_TEXT(RunState& s, const std::string& text, size_t width) {
   s.LINE_TEXT.assign(9, ' ');
   s.LINE_TEXT += text;
@@ -161,16 +157,24 @@ std::string COLUMN_TEXT(RunState& s, const std::string& text, size_t width) {
 void COPY_HISTORY(Program& p, const std::string& backup_name) {
   RunState& s = p.state;
   if (!FileExists(backup_name)) return;
-  s.OLD_REPORT.OpenRead(backup_name);
-  while (!s.OLD_REPORT.Eof()) {
-    s.OLD_REPORT.ReadLine(s.LINE_TEXT);
-    s.REPORT.WriteLine(s.LINE_TEXT);
+  const unsigned long long new_run_end = s.REPORT.FlushedSize();
+  try {
+    s.OLD_REPORT.OpenRead(backup_name);
+    while (!s.OLD_REPORT.Eof()) {
+      s.OLD_REPORT.ReadLine(s.LINE_TEXT);
+      s.REPORT.WriteLine(s.LINE_TEXT);
+    }
+    s.OLD_REPORT.Close();
+    // A history line of many megabytes need not stay in memory until the next run.
+    if (s.LINE_TEXT.capacity() > (1u << 20)) std::string().swap(s.LINE_TEXT);
+    // The copy is on the disk before the only other copy of the older runs goes.
+    s.REPORT.Sync();
+  } catch (...) {
+    // The report keeps exactly the new run and the backup the older runs, so
+    // the leftover message's advice (move the backup's lines to the end) holds.
+    s.REPORT.CutBack(new_run_end);
+    throw;
   }
-  s.OLD_REPORT.Close();
-  // A history line of many megabytes need not stay in memory until the next run.
-  if (s.LINE_TEXT.capacity() > (1u << 20)) std::string().swap(s.LINE_TEXT);
-  // The copy is on the disk before the only other copy of the older runs goes.
-  s.REPORT.Sync();
   EraseFile(backup_name);
 }
 
@@ -201,8 +205,8 @@ void WRITE_REPORTS(Program& p) {
                            " に書き込みました。");
     }
   } catch (...) {
-    // What was written stays on disk; only the open handles are let go.
-    s.REPORT.Abandon();
+    // What was written stays on disk, and so does what was soundly buffered.
+    s.REPORT.CloseKeepingWhatIsSound();
     s.OLD_REPORT.Abandon();
     throw;
   }

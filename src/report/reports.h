@@ -12,6 +12,12 @@ namespace k5 {
 struct Program;
 struct RunState;
 
+// The label line of the figures, with the roman numerals I to V of CP932
+// (0x8754 to 0x8758) held as bytes: the reports never depend on the C
+// library's converter.
+inline const std::string kPassLabelLine =
+    " Pass \x87\x54  Pass \x87\x55  Pass \x87\x56  Pass \x87\x57  Pass \x87\x58 (  FPS  )";
+
 inline const std::string kTextReport = "KAVRO5.TXT";
 inline const std::string kTextBackup = "KAVRO5$.TXT";
 inline const std::string kHtmlReport = "KAVRO5.HTM";
@@ -28,6 +34,10 @@ class LeftoverBackupError : public Error {
  private:
   std::string backup_;
 };
+
+// Raises LeftoverBackupError when either report has its backup beside it: START
+// checks this before Pass I, so the user learns of it before the run's minutes.
+void CheckNoLeftoverBackup();
 
 // Writes both reports (new run first, the older runs below it), sets RUN_STAMP,
 // CLIP_TEXT and REPORT_MODE and puts the new text report on the clipboard.

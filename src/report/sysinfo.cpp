@@ -82,7 +82,7 @@ void WRITE_SYSINFO(Program& p) {
   std::string ebx = RegisterBytes(system, &SystemSource::CPUID_EBX);
   uint32_t signature = Signature(system);
   info.Add("# CPU          : " + CPU_TEXT(ebx + edx + ecx, signature, s.CLOCK_TEXT));
-  info.Add("# Current Dir  : " + system.CurrentFolder());
+  info.Add("# Current Dir  : " + ControlsAsUnderscores(system.CurrentFolder()));
   // Runs whose work images skipped the page cache say so: their Pass V read the disk.
   if (p.uncached) info.Add("# Disk Cache   : bypassed");
 

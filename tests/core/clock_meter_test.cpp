@@ -172,7 +172,7 @@ TEST(ClockMeter, EndOfRunAcrossMidnightIsPositive) {
   m.view.texts[Control::MHZ] = "- BUSY -";
   m.readings.counts = {1e9L + 120 * 1234567800.0L};
   m.readings.times = {DayFraction(0, 1, 0, 0)};
-  ClockEndOfRun(*m.program);
+  ClockEndOfRun(*m.program, 120.0);
   EXPECT_EQ(m.readings.log, "CTCT");
   EXPECT_EQ(m.s().CLOCK_TEXT, "1.2345G");
   EXPECT_GT(m.s().CLOCK_MHZ, 0);
@@ -180,8 +180,40 @@ TEST(ClockMeter, EndOfRunAcrossMidnightIsPositive) {
   // A counter that went back gives no figure rather than a negative one.
   m.readings.counts = {5.0L};
   m.readings.times = {DayFraction(0, 2, 0, 0)};
-  ClockEndOfRun(*m.program);
+  ClockEndOfRun(*m.program, 180.0);
   EXPECT_EQ(m.s().CLOCK_TEXT, "");
+}
+
+// A time of day that went back during the run looks like midnight; the
+// monotonic length of the run tells the two apart.
+TEST(ClockMeter, EndOfRunTrustsAWrappedTimeOnlyWhenTheMonotonicLengthAgrees) {
+  struct Case {
+    const char* what;
+    long double base, end;  // times of day
+    double steady;          // seconds on the monotonic clock
+    const char* text;
+  } const cases[] = {
+      {"midnight", DayFraction(23, 59, 0, 0), DayFraction(0, 1, 0, 0), 120.0, "1.2345G"},
+      {"midnight, readings 0.9 s apart", DayFraction(23, 59, 0, 0), DayFraction(0, 1, 0, 0), 120.9,
+       "1.2345G"},
+      {"clock set back 60 s", DayFraction(0, 0, 30, 0), DayFraction(0, 0, 20, 0), 50.0, ""},
+      {"clock set forward an hour across midnight", DayFraction(23, 59, 0, 0), DayFraction(1, 1, 0, 0),
+       120.0, ""},
+      {"midnight, clock set back 2 s", DayFraction(23, 59, 0, 0), DayFraction(0, 0, 58, 0), 120.0, ""},
+      {"no midnight: figure as measured", DayFraction(12, 0, 0, 0), DayFraction(12, 2, 0, 0), 0.0,
+       "1.2345G"},
+  };
+  for (const auto& c : cases) {
+    Meter m;
+    m.readings.counts = {1e9L};
+    m.readings.times = {c.base};
+    ClockBaselineAtRun(*m.program);
+    m.readings.counts = {1e9L + 120 * 1234567800.0L};
+    m.readings.times = {c.end};
+    m.s().CLOCK_TEXT = "stale";
+    ClockEndOfRun(*m.program, c.steady);
+    EXPECT_EQ(m.s().CLOCK_TEXT, c.text) << c.what;
+  }
 }
 
 TEST(ClockMeter, WithoutACounterTheMeterShowsNothing) {
@@ -191,7 +223,7 @@ TEST(ClockMeter, WithoutACounterTheMeterShowsNothing) {
   TIMER_EVENT(*m.program);
   EXPECT_EQ(m.view.Text(Control::MHZ), "");
   EXPECT_EQ(m.view.Text(Control::AT), "");
-  ClockEndOfRun(*m.program);
+  ClockEndOfRun(*m.program, 60.0);
   EXPECT_EQ(m.s().CLOCK_TEXT, "");
   EXPECT_EQ(m.readings.log, "");
 }

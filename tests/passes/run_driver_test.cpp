@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "core/program.h"
 #include "platform/cp932.h"
 #include "platform/errors.h"
+#include "report/reports.h"
 #include "support/frame_fakes.h"
 #include "support/temp_dir.h"
 
@@ -115,12 +117,46 @@ TEST_F(DriverFixture, AFailedRunReturnsToIdleAndErasesItsImages) {
   EXPECT_NE(main.texts[Control::Button2], ToCp932("計測結果をインターネット上に発表する"));
 }
 
-TEST_F(DriverFixture, RunAcrossMidnightShowsPositiveTimes) {
-  test::SteppingTime late{DayFraction(23, 59, 59, 0), 1.0L / 86400};
-  program.time = &late;
+TEST_F(DriverFixture, ALeftoverBackupStopsTheRunBeforePassI) {
+  for (const auto& pair : {std::pair{"KAVRO5.TXT", "KAVRO5$.TXT"}, std::pair{"KAVRO5.HTM", "KAVRO5$.HTM"}}) {
+    SCOPED_TRACE(pair.second);
+    log.clear();
+    test::WriteFile(pair.first, "new\r\n");
+    test::WriteFile(pair.second, "older runs\r\n");
+    try {
+      Button1Click(program, InstrumentedPasses());
+      ADD_FAILURE() << "the run went on";
+    } catch (const LeftoverBackupError& e) {
+      EXPECT_EQ(e.file_name(), pair.second);
+    }
+    EXPECT_EQ(std::find(log.begin(), log.end(), "pass1"), log.end());
+    EXPECT_TRUE(main.timer_on);
+    EXPECT_EQ(test::ReadFile(pair.second), "older runs\r\n");
+    std::remove(pair.first);
+    std::remove(pair.second);
+  }
+  // A backup without its report is what a stop between rename and create leaves;
+  // the report stage goes on from it, so START does too.
+  test::WriteFile("KAVRO5$.TXT", "older runs\r\n");
   Button1Click(program, InstrumentedPasses());
+  IndexOf("pass1");
+}
+
+TEST_F(DriverFixture, RunAcrossMidnightShowsPositiveTimes) {
+  // The clock baseline reads 23:59:58 and the pass clock starts at 23:59:59, so
+  // midnight falls inside Pass I.
+  test::SteppingTime late{DayFraction(23, 59, 58, 0), 1.0L / 86400};
+  program.time = &late;
+  PassTable passes = InstrumentedPasses();
+  passes.pass1 = [](Program& p) {
+    Mark(p.state.PASS_START == DayFraction(23, 59, 59, 0) ? "pass1 from 23:59:59" : "pass1 elsewhere");
+  };
+  Button1Click(program, passes);
+  IndexOf("pass1 from 23:59:59");
+  EXPECT_LT(program.state.PASS_START, DayFraction(0, 1, 0, 0));
   for (Control c : {Control::TIME1, Control::TIME2, Control::TIME3, Control::TIME4, Control::TIME5})
     EXPECT_EQ(main.texts[c], "1.00") << test::ControlName(c);
+  EXPECT_EQ(main.texts[Control::TIMEALL], "5.00");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/errors.h"
+
 namespace k5 {
 namespace {
 
@@ -33,6 +35,24 @@ TEST(Cp932, WhatDoesNotConvertBecomesAQuestionMark) {
   EXPECT_EQ(ToUtf8("a\xA0z"), "a?z");            // 0xA0 is not a character
   EXPECT_EQ(ToUtf8("end\x83"), "end?");          // lone lead byte at the end
   EXPECT_EQ(ToUtf8(std::string("n\0l", 3)), std::string("n\0l", 3));
+}
+
+}  // namespace
+}  // namespace k5
+
+namespace k5 {
+namespace {
+
+TEST(Cp932, StartUpCheckFindsAMissingConverter) {
+  EXPECT_NO_THROW(CheckCp932Converter());
+  Cp932Faults::converter_missing = true;
+  try {
+    CheckCp932Converter();
+    ADD_FAILURE() << "a missing converter went unnoticed";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("CP932"), std::string::npos) << e.what();
+  }
+  Cp932Faults::converter_missing = false;
 }
 
 }  // namespace

@@ -121,3 +121,54 @@ TEST(TextFile, ArmedFaultFailsExactlyTheChosenOperation) {
 
 }  // namespace
 }  // namespace k5
+
+namespace k5 {
+namespace {
+
+// Renames on file systems without rename flags: through a hard link where
+// links work, else a plain rename; the new name is never overwritten.
+TEST(TextFile, RenameOnFileSystemsWithoutFlagsOrLinks) {
+  struct Case {
+    const char* what;
+    int flags_error, link_error;
+    bool target_exists;
+    int error;  // 0: the rename succeeds
+  } const cases[] = {
+      {"flags and links work", 0, 0, false, 0},
+      {"no flags: link and unlink", EINVAL, 0, false, 0},
+      {"no flags, links refused (EPERM)", EINVAL, EPERM, false, 0},
+      {"no flags, links unsupported", EINVAL, EOPNOTSUPP, false, 0},
+      {"no rename flags call, no links", ENOSYS, ENOSYS, false, 0},
+      {"no flags, no links, name taken", EINVAL, EPERM, true, EEXIST},
+      {"no flags, link fails otherwise", EINVAL, EACCES, false, EACCES},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir folder;
+    WriteFile("a.txt", "old runs");
+    if (c.target_exists) WriteFile("b.txt", "taken");
+    FileFaults::rename_flags_error = c.flags_error;
+    FileFaults::link_error = c.link_error;
+    int error = 0;
+    try {
+      RenameFile("a.txt", "b.txt");
+    } catch (const IoError& e) {
+      error = e.os_error();
+    }
+    FileFaults::rename_flags_error = 0;
+    FileFaults::link_error = 0;
+    EXPECT_EQ(error, c.error);
+    if (c.error == 0) {
+      EXPECT_FALSE(test::Exists("a.txt"));
+      EXPECT_EQ(ReadFile("b.txt"), "old runs");
+    } else {
+      EXPECT_EQ(ReadFile("a.txt"), "old runs");
+      if (c.target_exists) {
+        EXPECT_EQ(ReadFile("b.txt"), "taken");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace k5

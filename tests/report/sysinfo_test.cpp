@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -146,6 +147,35 @@ TEST_F(SysinfoTest, WalkSortsBlanksAndFrames) {
   EXPECT_EQ(Run(0), expected);
   // The HTML report's block: the same lines without heading and closing line.
   EXPECT_EQ(Run(1), std::vector<std::string>(expected.begin() + 1, expected.end() - 1));
+}
+
+// Lines that the Japanese collation ranks alike but that differ in more than
+// letter case are both kept; a case-only twin is dropped.
+TEST_F(SysinfoTest, OnlyCaseOnlyTwinsAreDuplicates) {
+  system_.build = [](RegistryHive& hive) {
+    const char* names[] = {"ディスプレイ", "でぃすぷれい", "Ａ", "A", "a"};
+    int node = 1;
+    for (const char* name : names) {
+      const std::string id = "00" + std::to_string(10 + node++);
+      AddDevice(hive, id, "PCI\\MON" + id, {{"CLASS", "MONITOR"}, {"DEVICEDESC", J(name)}});
+    }
+  };
+  std::vector<std::string> devices;
+  for (const std::string& line : Run(1))
+    if (line.rfind("MONITOR---: ", 0) == 0 || line.rfind("            ", 0) == 0) devices.push_back(line.substr(12));
+  std::sort(devices.begin(), devices.end());
+  std::vector<std::string> expected = {J("ディスプレイ"), J("でぃすぷれい"), J("Ａ"), "A"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(devices, expected);
+}
+
+TEST_F(SysinfoTest, ControlCharactersInTheFolderNameBecomeUnderscores) {
+  system_.folder = "/tmp/a\nb\rc\x1b[31md\x7f\te " + J("計測");
+  std::vector<std::string> lines = Run(0);
+  const std::string expected = "# Current Dir  : /tmp/a_b_c_[31md__e " + J("計測");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end());
+  for (const std::string& line : lines)
+    for (char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << line;
 }
 
 TEST_F(SysinfoTest, MissingKeysLeaveTheirLinesOut) {

@@ -55,3 +55,23 @@ TEST(WidenKana, LongTextConvertedWhole) {
 
 }  // namespace
 }  // namespace k5
+
+namespace k5 {
+namespace {
+
+// The tables are the program's own bytes: without the C library's CP932
+// converter every half-width kana still widens, and nothing is read outside them.
+TEST(WidenKana, WorksWithoutTheConverter) {
+  std::string every;  // 0xA1 to 0xDF: no kana stands before a mark here
+  for (int c = 0xA1; c <= 0xDF; ++c) every += static_cast<char>(c);
+  Cp932Faults::converter_missing = true;
+  const std::string without = WIDEN_KANA(every);
+  const std::string mark = WIDEN_KANA("\xCA\xDF");  // ﾊﾟ
+  Cp932Faults::converter_missing = false;
+  EXPECT_EQ(without, J("。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
+                       "ハヒフヘホマミムメモヤユヨラリルレロワン゛゜"));
+  EXPECT_EQ(mark, "\x83\x70");  // パ
+}
+
+}  // namespace
+}  // namespace k5

@@ -1,0 +1,70 @@
+#include "platform/interrupts.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace k5 {
+namespace {
+
+// Copied once at installation; the handler reads them only.
+char g_prefix[32];
+char g_suffix[32];
+int g_last = 0;
+char g_line[128];
+
+void WriteAll(int fd, const char* text) {
+  size_t left = std::strlen(text);
+  while (left > 0) {
+    ssize_t n = ::write(fd, text, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+void OnSignal(int signal_number) {
+  const int saved = errno;
+  char name[96];
+  const size_t prefix_length = std::strlen(g_prefix);
+  std::memcpy(name, g_prefix, prefix_length);
+  for (int n = 1; n <= g_last; ++n) {
+    char digits[12];
+    int count = 0;
+    for (int v = n; v > 0; v /= 10) digits[count++] = static_cast<char>('0' + v % 10);
+    size_t at = prefix_length;
+    while (count > 0) name[at++] = digits[--count];
+    std::strcpy(name + at, g_suffix);
+    ::unlink(name);
+  }
+  WriteAll(STDERR_FILENO, g_line);
+  errno = saved;
+  ::_exit(128 + signal_number);
+}
+
+void CopyCut(char* to, size_t size, const std::string& from) {
+  const size_t n = from.size() < size - 1 ? from.size() : size - 1;
+  std::memcpy(to, from.data(), n);
+  to[n] = '\0';
+}
+
+}  // namespace
+
+void EraseFilesOnInterrupt(const std::string& prefix, const std::string& suffix, int last,
+                           const std::string& line) {
+  CopyCut(g_prefix, sizeof g_prefix, prefix);
+  CopyCut(g_suffix, sizeof g_suffix, suffix);
+  CopyCut(g_line, sizeof g_line, line);
+  g_last = last;
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  // One handler at a time: a second signal waits until the first has ended the program.
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
+}
+
+}  // namespace k5
