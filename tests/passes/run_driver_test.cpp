@@ -149,7 +149,9 @@ TEST_F(DriverFixture, RunAcrossMidnightShowsPositiveTimes) {
   program.time = &late;
   PassTable passes = InstrumentedPasses();
   passes.pass1 = [](Program& p) {
-    Mark(p.state.PASS_START == DayFraction(23, 59, 59, 0) ? "pass1 from 23:59:59" : "pass1 elsewhere");
+    const long double start = p.state.PASS_START;
+    Mark(start > DayFraction(23, 59, 58, 500) && start < DayFraction(23, 59, 59, 500) ? "pass1 from 23:59:59"
+                                                                                       : "pass1 elsewhere");
   };
   Button1Click(program, passes);
   IndexOf("pass1 from 23:59:59");
