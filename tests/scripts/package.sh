@@ -93,7 +93,12 @@ apt_get() {
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600 "$@"
 }
 remove() {
-  apt_get purge kavro5 kavro5-board >>"$work/apt" 2>&1 || true
+  # apt refuses the whole command for a name it does not know at all.
+  local p present=()
+  for p in kavro5 kavro5-board; do
+    if dpkg-query -W "$p" >/dev/null 2>&1; then present+=("$p"); fi
+  done
+  [ ${#present[@]} -eq 0 ] || apt_get purge "${present[@]}" >>"$work/apt" 2>&1 || true
   ! installed kavro5 && ! installed kavro5-board && $SUDO rm -f "$marker"
 }
 trap 'remove; rm -rf "$work"' EXIT
