@@ -13,6 +13,8 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   python3 locales
+  # The package checks: build it, judge it as Debian would, install it.
+  dpkg-dev file lintian appstream desktop-file-utils systemd man-db groff-base
 )
 
 missing=()
