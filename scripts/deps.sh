@@ -13,6 +13,7 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   python3 locales
+  desktop-file-utils groff-base
 )
 
 missing=()

@@ -24,8 +24,11 @@ for key in 'Type=Application' 'Name=KAVRO5' 'Exec=kavro5' 'Icon=kavro5' 'Categor
   check "desktop entry has $key" 'grep -qxF "$key" "$desktop"'
 done
 check "desktop entry has a Japanese name" 'grep -qP "^Name\[ja\]=.*[^\x00-\x7F]" "$desktop"'
+skipped=()
 if command -v desktop-file-validate >/dev/null; then
   check "desktop entry validates" 'desktop-file-validate "$desktop"'
+else
+  skipped+=("desktop-file-validate (desktop-file-utils) is missing")
 fi
 check "the icon is an SVG document" \
   'python3 -c "import sys, xml.etree.ElementTree as E; sys.exit(E.parse(sys.argv[1]).getroot().tag != \"{http://www.w3.org/2000/svg}svg\")" "$icon"'
@@ -34,6 +37,8 @@ check "the manual page names the version" 'grep -q "kavro5 $("$bin" --version | 
 if command -v groff >/dev/null; then
   check "the manual page formats without warnings" \
     '[ -z "$(groff -man -Tutf8 -ww -z "$manpage" 2>&1)" ]'
+else
+  skipped+=("groff (groff-base) is missing")
 fi
 # The options as --help lists them, and as the manual's OPTIONS section does.
 "$bin" --help | grep '^  -' | cut -c1-17 | grep -oE -- '--?[A-Za-z][A-Za-z-]*' | sort >"$work/help_options"
@@ -44,4 +49,9 @@ check "the manual lists the options of --help: $(diff "$work/help_options" "$wor
   'cmp -s "$work/help_options" "$work/man_options"'
 
 echo "install check: $(( ($(date +%s%N) - start) / 1000000 )) ms"
+# scripts/deps.sh installs both tools; without them the test says it skipped.
+if [ $fail -eq 0 ] && [ ${#skipped[@]} -gt 0 ]; then
+  printf 'SKIPPED: %s\n' "${skipped[@]}"
+  exit 77
+fi
 exit $fail
