@@ -23,7 +23,7 @@ std::string Captured(std::FILE* f) {
 
 struct HeadlessFixture : ::testing::Test {
   test::EventLog log;
-  test::RecordingMainView main{log};
+  test::FakeMainView main{log};
   Program program;
   std::FILE* out = std::tmpfile();
   void SetUp() override { program.main = &main; }

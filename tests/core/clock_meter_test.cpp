@@ -8,43 +8,16 @@
 #include <stdexcept>
 
 #include "core/program.h"
+#include "support/fake_clock.h"
+#include "support/fake_main_view.h"
 
 namespace k5 {
 namespace {
-
-class FakeView : public MainView {
- public:
-  std::string Text(Control c) const override {
-    auto it = texts.find(c);
-    return it == texts.end() ? std::string() : it->second;
-  }
-  void SetText(Control c, const std::string& t) override { texts[c] = t; }
-  void RepaintNow() override {}
-  void SetTimerEnabled(bool) override {}
-  std::map<Control, std::string> texts;
-};
 
 // Readings come from queues; the log shows the order they were taken in.
 struct Readings {
   std::deque<long double> times, counts;
   std::string log;
-};
-
-class FakeTime : public TimeSource {
- public:
-  explicit FakeTime(Readings& r) : r_(r) {}
-  long double TimeOfDay() override {
-    if (r_.times.empty()) throw std::logic_error("unexpected time reading");
-    r_.log += 'T';
-    long double t = r_.times.front();
-    r_.times.pop_front();
-    return t;
-  }
-  std::string ShortDateText() override { return {}; }
-  std::string LongTimeText() override { return {}; }
-
- private:
-  Readings& r_;
 };
 
 class FakeCounter : public CycleCounter {
@@ -65,7 +38,7 @@ class FakeCounter : public CycleCounter {
 };
 
 struct Meter {
-  explicit Meter(bool tsc = true) : time(readings), counter(readings, tsc) {
+  explicit Meter(bool tsc = true) : time(readings.times, readings.log), counter(readings, tsc) {
     program = std::make_unique<Program>();
     program->main = &view;
     program->time = &time;
@@ -84,8 +57,8 @@ struct Meter {
     TIMER_EVENT(*program);
   }
   Readings readings;
-  FakeView view;
-  FakeTime time;
+  test::FakeMainView view;
+  test::FakeClock time;
   FakeCounter counter;
   std::unique_ptr<Program> program;
   RunState& s() { return program->state; }

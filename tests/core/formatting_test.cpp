@@ -10,6 +10,7 @@
 #include "core/views.h"
 #include "platform/errors.h"
 #include "platform/time_source.h"
+#include "support/fake_main_view.h"
 #include "support/temp_dir.h"
 
 namespace k5 {
@@ -78,21 +79,8 @@ TEST(Formatting, SecondsText) {
   }
 }
 
-class FakeMain : public MainView {
- public:
-  std::map<Control, std::string> texts;
-  int repaints = 0;
-  std::string Text(Control c) const override {
-    auto it = texts.find(c);
-    return it == texts.end() ? "" : it->second;
-  }
-  void SetText(Control c, const std::string& t) override { texts[c] = t; }
-  void RepaintNow() override { ++repaints; }
-  void SetTimerEnabled(bool) override {}
-};
-
 TEST(Formatting, ShowTotalSumsTheShownTexts) {
-  FakeMain view;
+  test::FakeMainView view;
   view.texts = {{Control::TIME1, "1.23"}, {Control::TIME2, "1.23"}, {Control::TIME3, "0.00"},
                 {Control::TIME4, ""},     {Control::TIME5, "10.5"},  {Control::FPS, "99.00"}};
   SHOW_TOTAL(view);
@@ -106,7 +94,7 @@ TEST(Formatting, ShowTotalSumsTheShownTexts) {
 }
 
 TEST(Formatting, ShowTotalRejectsANonNumber) {
-  FakeMain view;
+  test::FakeMainView view;
   view.texts = {{Control::TIME1, "1.00"}, {Control::TIME2, "abc"}};
   view.texts[Control::TIMEALL] = "7.00";
   EXPECT_THROW(SHOW_TOTAL(view), ConversionError);
@@ -142,7 +130,7 @@ TEST(Formatting, FiguresIgnoreADecimalCommaLocale) {
   EXPECT_EQ(FMT4(2.39417), "2.3941");
   EXPECT_EQ(FMT2(0.00005), "5E-5.00");
   EXPECT_EQ(ParseShownNumber("12.34"), 12.34L);
-  FakeMain view;
+  test::FakeMainView view;
   view.texts = {{Control::TIME1, "1.23"}, {Control::TIME2, "10.50"}};
   SHOW_TOTAL(view);
   EXPECT_EQ(view.texts[Control::TIMEALL], "11.73");

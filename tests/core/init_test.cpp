@@ -17,8 +17,8 @@ namespace {
 struct InitFixture : ::testing::Test {
   test::TempDir dir;
   test::EventLog log;
-  test::RecordingMainView main{log};
-  test::SteppingTime time{DayFraction(9, 0, 0, 0), 0};
+  test::FakeMainView main{log};
+  test::FakeClock time{DayFraction(9, 0, 0, 0), 0};
   test::FixedCounter tsc;
   Program program;
   void SetUp() override {

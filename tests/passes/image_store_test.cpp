@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,7 +88,16 @@ size_t ResidentPages(const std::string& name) {
   return resident;
 }
 
+// tmpfs and ramfs keep files in the page cache itself: nothing can be dropped.
+bool FolderLivesInMemory() {
+  struct statfs fs {};
+  if (::statfs(".", &fs) != 0) return false;
+  return fs.f_type == 0x01021994 /* tmpfs */ || fs.f_type == static_cast<decltype(fs.f_type)>(0x858458f6) /* ramfs */;
+}
+
 TEST_F(StoreFixture, UncachedCapturesLeaveNothingInThePageCache) {
+  if (FolderLivesInMemory())
+    GTEST_SKIP() << "the temporary folder " << folder.path() << " is in memory (tmpfs): its pages cannot be dropped";
   CAPTURE_IMAGE(program);
   const size_t cached = ResidentPages("K5I1.BMP");
   if (cached == 0) GTEST_SKIP() << "this file system keeps no page cache to compare with";

@@ -243,6 +243,24 @@ TEST(PassIII, CaptionTextsLayoutAndFirstRunColours) {
   EXPECT_EQ(f.canvas().pen | f.canvas().brush, 0u);
 }
 
+// The generator is never reseeded: a second run's texts take the next six
+// values (here Pass IV drew nothing in between).
+TEST(PassIII, SecondRunGoesOnWithTheRandomSequence) {
+  TempDir folder;
+  FakeProgram f;
+  f.canvas().height_of = [](const std::string&, int size) { return size; };
+  PassIII(f.program);
+  f.canvas().texts.clear();
+  f.program.state.IMAGE_COUNT = 0;
+  PassIII(f.program);
+  std::vector<uint32_t> colours;
+  for (const auto& t : f.canvas().texts)
+    if (t.size == 199) colours.push_back(t.font_color);
+  const std::vector<uint32_t> expected = {1020885, 1010603, 1024395, 1027896,
+                                          1005374, 1005374, 1031116, 1031116};
+  EXPECT_EQ(colours, expected);
+}
+
 TEST(SplitSquares, SquareListGrowsPastItsPlannedSize) {
   TempDir folder;
   FakeProgram f;

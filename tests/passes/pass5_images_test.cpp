@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../support/fakes.h"
+#include "passes/image_store.h"
 #include "passes/passes.h"
 #include "platform/cp932.h"
 
@@ -122,7 +123,7 @@ TEST(PassV, ImagesPerSecondFromTheShownSeconds) {
                     {Control::TIME4, "4.00"}, {Control::TIME5, "5.25"},  {Control::TIMEALL, "old"}};
     f.program.state.PASS_START = c.start;
     const long double restart = c.end + DayFraction(0, 0, 0, 1);
-    f.time.times = {c.end, restart};
+    f.time.queued = {c.end, restart};
     ImagesPerSecondStep(f.program, c.shown);
     EXPECT_EQ(f.main.Text(Control::FPS), c.fps);
     EXPECT_EQ(f.main.Text(Control::TIMEALL), "15.25");
@@ -132,6 +133,37 @@ TEST(PassV, ImagesPerSecondFromTheShownSeconds) {
   }
 }
 
+// On real work images: [RND] and [SEQ] load without drawing, [FPS] shows every
+// image, the picture ends on image 1, and every read counts its bytes.
+TEST(PassV, ReadsRealWorkImages) {
+  TempDir folder;
+  FakeProgram f;
+  const uint16_t c = 8;
+  auto colour = [](int image) { return static_cast<uint32_t>(0x010203 * image); };
+  for (int i = 1; i <= c; ++i) {
+    f.canvas().Fill(0, 0, kClientWidth, kClientHeight, colour(i));
+    CAPTURE_IMAGE(f.program);
+  }
+  ASSERT_EQ(f.program.state.IMAGE_COUNT, c);
+  f.canvas().Fill(0, 0, kClientWidth, kClientHeight, 0);
+  f.program.stats.bytes_read = 0;
+  const int copies_before = f.canvas().copies_from;
+
+  PassVRead(f.program);
+  // [RND] 8 1 7 2 6 3 5 4, [SEQ] 6 5 4 3 2: thirteen loads, nothing drawn.
+  EXPECT_EQ(f.program.stats.bytes_read, 13u * 874854);
+  EXPECT_EQ(f.canvas().copies_from, copies_before);
+  EXPECT_EQ(f.canvas().pixels[0], 0u);
+
+  f.program.state.PASS_START = DayFraction(12, 0, 0, 0);  // the driver's timing step
+  f.time.queued = {DayFraction(12, 0, 2, 0)};
+  PassVFps(f.program);
+  EXPECT_EQ(f.program.stats.bytes_read, 21u * 874854);
+  EXPECT_EQ(f.canvas().copies_from, copies_before + c);
+  for (size_t at : {size_t{0}, f.canvas().pixels.size() - 1}) EXPECT_EQ(f.canvas().pixels[at], colour(1));
+  EXPECT_EQ(f.main.Text(Control::FPS), "4.00");  // 8 images in 2.00 seconds
+}
+
 TEST(PassV, FewerThanFourImagesReadNothing) {
   for (uint16_t c : {0, 1, 3}) {
     SCOPED_TRACE(c);
@@ -139,7 +171,7 @@ TEST(PassV, FewerThanFourImagesReadNothing) {
     FakeProgram f;
     f.program.state.IMAGE_COUNT = c;
     f.main.texts[Control::FPS] = "99.00";
-    f.time.times = {DayFraction(12, 0, 0, 0), DayFraction(12, 0, 5, 0)};
+    f.time.queued = {DayFraction(12, 0, 0, 0), DayFraction(12, 0, 5, 0)};
     PassVRead(f.program);
     PassVFps(f.program);
     const std::string said = "KAVRO5 - Pass Ⅴ : 図形読み込みなし (画像 " + std::to_string(c) + " 枚、4 枚以上必要)";

@@ -20,7 +20,7 @@ namespace {
 
 struct MainWindowFixture : ::testing::Test {
   test::TempDir dir;
-  test::SteppingTime time{DayFraction(8, 0, 0, 0), 0};
+  test::FakeClock time{DayFraction(8, 0, 0, 0), 0};
   test::FixedCounter tsc;
   test::CollectingErrors errors;
   Program program;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <set>
+#include <utility>
 
 #include "core/init.h"
 #include "core/program.h"
@@ -52,7 +53,7 @@ struct Fault {
 
 TEST(RunFaults, EveryFailureStopsTheRunAndLosesNothing) {
   test::TempDir dir;
-  test::SteppingTime time{DayFraction(10, 0, 0, 0), 1.0L / 86400};
+  test::FakeClock time{DayFraction(10, 0, 0, 0), 1.0L / 86400};
   TscCounter tsc;
   test::CollectingErrors errors;
   Program program;
@@ -104,7 +105,9 @@ TEST(RunFaults, EveryFailureStopsTheRunAndLosesNothing) {
 
   int tried = 0;
   for (const Fault& fault : faults) {
-    for (int err : {ENOSPC, EACCES, EIO}) {
+    const std::pair<int, const char*> wordings[] = {
+        {ENOSPC, "I/O エラー (28)"}, {EACCES, "ファイルへのアクセスが拒否されました"}, {EIO, "I/O エラー (5)"}};
+    for (const auto& [err, wording] : wordings) {
       errors.messages.clear();
       FileFaults::Arm(fault.op, err);
       const bool ok = Guard(errors, [&] { Button1Click(program, ShortRun()); });
@@ -115,7 +118,7 @@ TEST(RunFaults, EveryFailureStopsTheRunAndLosesNothing) {
       ASSERT_FALSE(ok) << where;
       ASSERT_EQ(errors.messages.size(), 1u) << where;
       EXPECT_NE(errors.messages[0].find(fault.file), std::string::npos) << where << ": " << errors.messages[0];
-      EXPECT_NE(errors.messages[0].find(IoError::Wording(err)), std::string::npos)
+      EXPECT_NE(errors.messages[0].find(wording), std::string::npos)
           << where << ": " << errors.messages[0];
       // Back to idle.
       EXPECT_TRUE(form1.timer()->isActive()) << where;

@@ -9,6 +9,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/cp932.h"
+#include "platform/system_source.h"
 #include "platform/text_file.h"
 #include "report/sysinfo.h"
 #include "../support/report_fakes.h"
@@ -267,11 +268,20 @@ TEST(ReportStage, HeadlessRunHasNoClipboardAndSaysNothing) {
   EXPECT_EQ(ReadFile(kTextReport), rig.program.state.CLIP_TEXT);
 }
 
+// The small machine, in the folder the test really runs in, as the platform
+// names it (CP932, "?" for what CP932 cannot hold).
+struct RealFolder : testing::FakeSystem {
+  RealFolder() { build = testing::SmallMachine; }
+  std::string CurrentFolder() override { return LinuxSystemSource().CurrentFolder(); }
+};
+
 // The current folder is the one text of the block that a user names freely: in
 // the HTML report it must stay text. (Checked wherever the block shows it.)
 TEST(ReportStage, FolderNameBecomesNoMarkupInTheHtmlReport) {
   TempDir folder("a<b>&c");
   ReportRig rig;
+  RealFolder system;
+  rig.program.system = &system;
   WRITE_REPORTS(rig.program);
   const std::string html = ReadFile(kHtmlReport);
   const std::string text = ReadFile(kTextReport);
@@ -320,6 +330,8 @@ TEST(ReportStage, AnyFolderNameGivesTheReportsAndItsCurrentDirLine) {
     SCOPED_TRACE(c.folder);
     TempDir folder(c.folder);
     ReportRig rig;
+    RealFolder system;
+    rig.program.system = &system;
     WriteFile(kTextReport, "older text run\r\n");
     WRITE_REPORTS(rig.program);
     const std::string line =

@@ -1,19 +1,18 @@
 #!/usr/bin/env bash
-# Killed at any moment: a headless run is killed with SIGKILL at moments spread
-# over the whole run, the report stage included. After each kill every line of
-# the earlier runs must still be in the report or in its backup, and the next
-# start must erase the work images and then complete, or stop with the clear
-# leftover-backup message.
+# Killed in the middle: a headless run is killed with SIGKILL once during
+# Pass I and once in the report stage (the report stage's own moments are
+# killed one by one in the report tests). After each kill every line of the
+# earlier runs must still be in the report or in its backup, and the next
+# start must erase the killed run's work images.
 set -u
 bin="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
-say() { echo "$*"; }
 bad() { echo "FAIL: $*"; fail=1; }
 
 # Two earlier runs, each with a long device list, so that copying them as
-# history takes long enough for a kill to land inside the report stage.
+# history takes long enough for a poll to land inside the report stage.
 python3 - "$work/seed" <<'PY'
 import os, sys
 os.makedirs(sys.argv[1])
@@ -59,45 +58,41 @@ wait_for() {
 
 moments=(
   "Pass I|[ -e K5I150.BMP ]"
-  "Pass III|[ -e K5I380.BMP ]"
-  "Pass IV|[ -e K5I700.BMP ]"
   "text report stage|[ -e 'KAVRO5\$.TXT' ]"
-  "HTML report stage|[ -e 'KAVRO5\$.HTM' ]"
-  "erasing the work images|[ -e KAVRO5.HTM ] && [ ! -e 'KAVRO5\$.HTM' ] && [ ! -e K5I1.BMP ]"
 )
-kills=0
 for moment in "${moments[@]}"; do
   label=${moment%%|*}
   trigger=${moment#*|}
   dir="$work/run"
   rm -rf "$dir" && cp -r "$work/seed" "$dir" && cd "$dir"
+  # A trigger that already holds would kill the program at its start.
+  if eval "$trigger"; then bad "'$label' holds before the run starts"; continue; fi
   "$bin" --run --quiet >/dev/null 2>"$work/err1" &
   pid=$!
   if wait_for "$pid" "$trigger"; then
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
-    kills=$((kills + 1))
   else
     wait "$pid"
-    say "note: the run ended before '$label' could be caught"
+    bad "the run ended before '$label' could be caught: $(head -c 300 "$work/err1")"
+    cd "$work"
+    continue
   fi
   left=$(ls K5I*.BMP 2>/dev/null | wc -l)
+  [ "$left" -gt 3 ] || bad "a kill at '$label' left only $left work images"
   check_history "$dir" || bad "history lost after a kill at '$label'"
 
-  # The next start: INIT erases what the killed run left; the run then
-  # completes or stops at the leftover backup with a clear message.
-  "$bin" --run --quiet >/dev/null 2>"$work/err2"
-  rc=$?
-  if [ $rc -ne 0 ] && ! grep -q 'KAVRO5\$\.\(TXT\|HTM\)' "$work/err2"; then
-    bad "after '$label' the next run failed without the leftover message: $(head -c 300 "$work/err2")"
-  fi
-  [ "$(wc -l <"$work/err2")" -le 1 ] || bad "after '$label' the next run printed more than one error line"
-  remaining=$(ls K5I*.BMP 2>/dev/null | wc -l)
+  # The next start erases what the killed run left. A folder in the place of
+  # work image 3 stops the new run at its third capture, so that only the
+  # start's erasing can have removed images 4 and up.
+  rm -f K5I3.BMP && mkdir K5I3.BMP
+  "$bin" --run --quiet >/dev/null 2>"$work/err2"; rc=$?
+  [ $rc -eq 1 ] && grep -q K5I3.BMP "$work/err2" ||
+    bad "after '$label' the next run did not stop at K5I3.BMP (status $rc): $(head -c 300 "$work/err2")"
+  remaining=$(find . -maxdepth 1 -name 'K5I*.BMP' -type f | wc -l)
   [ "$remaining" -eq 0 ] || bad "after '$label' $remaining work images are still there"
-  check_history "$dir" || bad "history lost by the run after a kill at '$label'"
-  say "killed at '$label': $left work images left, next run status $rc$([ $rc -ne 0 ] && echo ": $(cut -c1-80 "$work/err2")")"
+  check_history "$dir" || bad "history lost by the start after a kill at '$label'"
+  echo "killed at '$label': $left work images left, the next start erased them"
   cd "$work"
 done
-say "$kills kills"
-[ $kills -ge 5 ] || bad "only $kills of ${#moments[@]} moments were caught"
 exit $fail

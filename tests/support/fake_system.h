@@ -48,4 +48,41 @@ inline void AddDevice(RegistryHive& hive, const std::string& node, const std::st
   for (const auto& [name, text] : values) key.SetString(name, text);
 }
 
+// A small machine for whole reports: a device named in half-width katakana,
+// three devices of one class, a name with HTML's special characters, a BIOS
+// node, two device lines that differ only in letter case (one line) and two
+// that differ only in a voiced mark (two lines), the display mode and the
+// system's version. Texts in CP932.
+inline void SmallMachine(RegistryHive& hive) {
+  AddDevice(hive, "C29A0000", "PCI\\BRIDGE", {{"CLASS", "System"},
+                                              {"DEVICEDESC", "PCI <&> ISA bridge"},
+                                              {"REVISIONLEVEL", " 01 "}});
+  AddDevice(hive, "C29A0006", "PCI\\BUS0", {{"CLASS", "System"}, {"DEVICEDESC", "PCI bus"}});
+  // Differs from the line above in letter case only: the line found first stays.
+  AddDevice(hive, "C29A0007", "PCI\\BUS1", {{"CLASS", "SYSTEM"}, {"DEVICEDESC", "pci BUS"}});
+  AddDevice(hive, "C29A0001", "ESDI\\DISK1", {{"CLASS", "DiskDrive"}, {"DEVICEDESC", "GENERIC IDE DISK TYPE47"}});
+  AddDevice(hive, "C29A0002", "ESDI\\DISK2", {{"CLASS", "DiskDrive"}, {"DEVICEDESC", "GENERIC IDE DISK TYPE46"}});
+  AddDevice(hive, "C29A0003", "FLOP\\DISK3", {{"CLASS", "DiskDrive"}, {"DEVICEDESC", "GENERIC NEC FLOPPY DISK"}});
+  // ﾃﾞｨｽｸ ﾄﾞﾗｲﾌﾞ and ﾃｨｽｸ ﾄﾞﾗｲﾌﾞ differ in one voiced mark only: two lines.
+  AddDevice(hive, "C29A0008", "IDE\\CDROM0", {{"CLASS", "CDROM"}, {"DEVICEDESC", "\xC3\xDE\xA8\xBD\xB8 \xC4\xDE\xD7\xB2\xCC\xDE"}});
+  AddDevice(hive, "C29A0009", "IDE\\CDROM1", {{"CLASS", "CDROM"}, {"DEVICEDESC", "\xC3\xA8\xBD\xB8 \xC4\xDE\xD7\xB2\xCC\xDE"}});
+  // ﾌﾟﾗｸﾞ ｱﾝﾄﾞ ﾌﾟﾚｲ ﾓﾆﾀ
+  AddDevice(hive, "C29A0004", "MONITOR\\DEFAULT",
+            {{"CLASS", "Monitor"}, {"DEVICEDESC", "\xCC\xDF\xD7\xB8\xDE \xB1\xDD\xC4\xDE \xCC\xDF\xDA\xB2 \xD3\xC6\xC0"}});
+  AddDevice(hive, "C29A0005", "ROOT\\BIOS",
+            {{"CLASS", "System"},
+             {"BIOSNAME", "Award"},
+             {"BIOSVERSION", "4.51PG"},
+             {"BIOSDATE", "07/15/97"},
+             {"COMPUTERNAME", "\xB6\xC5-PC"},  // ｶﾅ-PC
+             {"MACHINETYPE", "IBM PC/AT"}});
+  RegKey& display = hive.CreateKey(RootKey::HKEY_LOCAL_MACHINE, "\\CONFIG\\0001\\DISPLAY\\SETTINGS");
+  display.SetString("RESOLUTION", "1024,768");
+  display.SetString("REFRESHRATE", "60");
+  display.SetString("BITSPERPIXEL", "16");
+  RegKey& version = hive.CreateKey(RootKey::HKEY_LOCAL_MACHINE, "\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION");
+  version.SetString("PRODUCTNAME", "Windows 98");
+  version.SetString("VERSIONNUMBER", "4.10.1998");
+}
+
 }  // namespace k5::testing

@@ -1,6 +1,6 @@
-// Fakes and a scratch folder for tests of the report stage: the main window's
-// read-outs, a clock with fixed date and time texts, a clipboard that records
-// (or refuses) what it is given.
+// Fakes and a scratch folder for tests of the report stage: a clipboard that
+// records (or refuses) what it is given, and a program wired to it, to the main
+// window's read-outs and to a clock with fixed date and time texts.
 #pragma once
 
 #include <stdlib.h>
@@ -19,28 +19,11 @@
 #include "core/views.h"
 #include "platform/clipboard.h"
 #include "platform/time_source.h"
+#include "support/fake_system.h"
 #include "support/fakes.h"
 #include "support/temp_dir.h"
 
 namespace k5::test {
-
-// Fixed date and time texts; remembers the order in which they were asked for.
-class StampTimeSource : public TimeSource {
- public:
-  long double TimeOfDay() override { return 0.5L; }
-  std::string ShortDateText() override {
-    calls += "D";
-    return date;
-  }
-  std::string LongTimeText() override {
-    calls += "T";
-    return time;
-  }
-
-  std::string date = "2026/12/15";
-  std::string time = "4:31:48";
-  std::string calls;
-};
 
 class RecordingClipboard : public Clipboard {
  public:
@@ -56,13 +39,17 @@ class RecordingClipboard : public Clipboard {
 struct ReportRig {
   Program program;
   FakeMainView main;
-  StampTimeSource time;
+  FakeClock time{0.5L, 0};
   RecordingClipboard clipboard;
+  testing::FakeSystem system;  // the same small machine everywhere
 
   ReportRig() {
+    system.build = testing::SmallMachine;
+    program.system = &system;
     program.main = &main;
     program.time = &time;
     program.clipboard = &clipboard;
+    time.time = "4:31:48";
     program.state.CLOCK_TEXT = "448.27M";
     SetFigures({"12.34", "5.67", "0.89", "101.25", "33.00", "153.15", "39.65"});
   }

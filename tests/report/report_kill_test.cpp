@@ -1,0 +1,169 @@
+// The report stage killed at chosen moments: a forked child runs WRITE_REPORTS
+// over a long history and is killed with SIGKILL when the parent sees the
+// moment come. Every line of the earlier runs must then be in a report or in
+// its backup, and the next report stage must either keep them all or stop at
+// the leftover backup without touching it or the report beside it.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "report/reports.h"
+#include "../support/report_fakes.h"
+
+namespace k5 {
+namespace {
+
+using test::CrLfLines;
+using test::Exists;
+using test::ReadFile;
+using test::ReportRig;
+using test::TempDir;
+using test::WriteFile;
+
+// Two earlier runs, each with a long device list, so that copying them as
+// history takes long enough for a poll to land inside it.
+std::string EarlierRuns() {
+  std::string bytes;
+  for (int run : {2, 1}) {
+    bytes += "[[[ KAVRO5 RESULT ]]]\r\n\r\n   10" + std::to_string(run) + ".00 Sec.\r\n\r\n";
+    char line[64];
+    for (int i = 0; i < 60000; ++i) {
+      std::snprintf(line, sizeof line, "UNKNOWN---: earlier run %d device %06d\r\n", run, i);
+      bytes += line;
+    }
+    bytes += std::string(60, '-') + "\r\n\r\n";
+  }
+  return bytes;
+}
+
+off_t SizeOf(const char* name) {
+  struct stat st {};
+  return ::stat(name, &st) == 0 ? st.st_size : -1;
+}
+
+// The new run stands first in `name` (the earlier runs start with other bytes).
+bool NewRunFirst(const std::string& name, const std::string& head) {
+  char bytes[64] = {};
+  FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return false;
+  const size_t n = std::fread(bytes, 1, sizeof bytes, f);
+  std::fclose(f);
+  return std::string(bytes, n).find(head) != std::string::npos;
+}
+
+struct Moment {
+  const char* what;
+  std::function<bool()> reached;
+};
+
+// The moments the stage passes through, in order. None holds in the seeded
+// folder, so no kill lands before the stage has started. The new text report
+// holds a few hundred bytes before its history; past 64 KiB the copy is under way.
+const std::vector<Moment>& Moments() {
+  static const std::vector<Moment> moments = {
+      {"text backup made", [] { return Exists(kTextBackup); }},
+      {"text history copy under way", [] { return Exists(kTextBackup) && SizeOf("KAVRO5.TXT") > 65536; }},
+      {"text backup gone",
+       [] { return !Exists(kTextBackup) && NewRunFirst(kTextReport, "153.15 Sec."); }},
+      {"HTML backup made", [] { return Exists(kHtmlBackup); }},
+      {"HTML history copy under way", [] { return Exists(kHtmlBackup) && SizeOf("KAVRO5.HTM") > 65536; }},
+  };
+  return moments;
+}
+
+// Every earlier line of each report is in the report or in its backup.
+void ExpectHistoryKept(const std::string& earlier, const std::string& where) {
+  for (const std::string& report : {kTextReport, kHtmlReport}) {
+    const std::string backup = report == kTextReport ? kTextBackup : kHtmlBackup;
+    std::set<std::string> have;
+    for (const std::string& file : {report, backup})
+      if (Exists(file))
+        for (std::string& line : CrLfLines(ReadFile(file))) have.insert(std::move(line));
+    size_t lost = 0;
+    std::string first;
+    for (const std::string& line : CrLfLines(earlier))
+      if (!line.empty() && !have.count(line) && lost++ == 0) first = line;
+    EXPECT_EQ(lost, 0u) << where << ": " << report << " lost lines, the first '" << first << "'";
+  }
+}
+
+// Forks a child that runs the stage; kills it when `reached` holds. Returns
+// false when the child finished before the moment was seen.
+bool KillAt(const std::function<bool()>& reached) {
+  const pid_t child = fork();
+  if (child == 0) {
+    ReportRig rig;
+    try {
+      WRITE_REPORTS(rig.program);
+    } catch (...) {
+      _exit(2);
+    }
+    _exit(0);
+  }
+  bool caught = false;
+  int status = 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (reached()) {
+      ::kill(child, SIGKILL);
+      caught = true;
+      break;
+    }
+    if (::waitpid(child, &status, WNOHANG) == child) return false;
+  }
+  ::waitpid(child, &status, 0);
+  return caught;
+}
+
+TEST(ReportKill, EveryMomentKeepsTheEarlierRuns) {
+  const std::string earlier = EarlierRuns();
+  for (const Moment& moment : Moments()) {
+    TempDir folder;
+    WriteFile(kTextReport, earlier);
+    WriteFile(kHtmlReport, earlier);
+    for (const Moment& m : Moments()) ASSERT_FALSE(m.reached()) << m.what << " holds before the stage";
+    // A poll can miss a short moment on a busy machine: a few tries, then say so.
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+      if (attempt > 0) {
+        for (const std::string& f : {kTextReport, kHtmlReport, kTextBackup, kHtmlBackup}) ::unlink(f.c_str());
+        WriteFile(kTextReport, earlier);
+        WriteFile(kHtmlReport, earlier);
+      }
+      caught = KillAt(moment.reached);
+    }
+    ASSERT_TRUE(caught) << "the stage finished before '" << moment.what << "' was seen";
+    ExpectHistoryKept(earlier, std::string("killed at ") + moment.what);
+
+    // The next report stage keeps everything, or stops at the leftover backup.
+    const auto before = folder.Snapshot();
+    ReportRig rig;
+    try {
+      WRITE_REPORTS(rig.program);
+    } catch (const LeftoverBackupError& e) {
+      // The report beside the leftover backup and the backup are untouched.
+      // Compared file by file: a failure message must not print megabytes.
+      const auto after = folder.Snapshot();
+      const std::string backup = e.file_name();
+      const std::string report = backup == kTextBackup ? kTextReport : kHtmlReport;
+      for (const std::string& name : {report, backup}) {
+        EXPECT_TRUE(before.count(name) && after.count(name) && before.at(name) == after.at(name))
+            << name << " changed by the stage after a kill at " << moment.what;
+      }
+    }
+    ExpectHistoryKept(earlier, std::string("the stage after a kill at ") + moment.what);
+  }
+}
+
+}  // namespace
+}  // namespace k5
