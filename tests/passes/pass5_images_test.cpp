@@ -113,7 +113,7 @@ TEST(PassV, ImagesPerSecondFromTheShownSeconds) {
   } cases[] = {
       {DayFraction(12, 0, 0, 0), DayFraction(12, 0, 12, 345), 400, "32.41"},  // 400 / 12.34
       {DayFraction(12, 0, 0, 0), DayFraction(12, 0, 0, 5), 400, "0.00"},      // shown as 0 seconds
-      {DayFraction(23, 59, 59, 0), DayFraction(0, 0, 9, 0), 358, "37.92"},    // past midnight: 9.44 shown
+      {DayFraction(23, 59, 59, 0), DayFraction(0, 0, 9, 0), 358, "35.80"},    // past midnight: 10.00 shown
       {DayFraction(12, 0, 0, 0), DayFraction(12, 0, 3, 0), 0, "0.00"},
   };
   for (const Case& c : cases) {
