@@ -15,6 +15,7 @@
 #include "passes/run_driver.h"
 #include "platform/cp932.h"
 #include "platform/cpu.h"
+#include "platform/guard.h"
 #include "qt/app_setup.h"
 #include "qt/board_window.h"
 #include "qt/clipboard.h"
@@ -53,7 +54,18 @@ int main(int argc, char** argv) {
     std::fputs(k5::VersionText().c_str(), stdout);
     return 0;
   }
-  if (options.history) return k5::HistoryCommand(options.json, stdout, stderr);  // no windows
+  const std::string folder = options.folder.empty() ? "" : k5::ExpandHome(options.folder, k5::HomeFolder());
+  if (options.history) {  // no windows; only reads, so a missing folder is not made
+    if (!folder.empty()) {
+      try {
+        k5::EnterFolder(folder, /*create=*/false);
+      } catch (const k5::Error& e) {
+        std::fprintf(stderr, "kavro5: %s\n", e.what());
+        return 1;
+      }
+    }
+    return k5::HistoryCommand(options.json, stdout, stderr);
+  }
 
   const bool headless = options.run;
   if (headless) {
@@ -76,6 +88,10 @@ int main(int argc, char** argv) {
   k5::StderrErrorSink stderr_errors;
   k5::MessageBoxErrorSink box_errors;
   k5::ErrorSink& errors = headless ? static_cast<k5::ErrorSink&>(stderr_errors) : box_errors;
+
+  // Before INIT, which clears leftover work images in the folder it works in.
+  if (!folder.empty() && !k5::Guard(errors, [&folder] { k5::EnterFolder(folder, /*create=*/true); }))
+    return 1;
 
   k5::TForm1 form1(program, errors, /*ask_on_close=*/!headless);  // runs INIT
   k5::TForm2 form2;
