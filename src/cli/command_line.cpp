@@ -146,7 +146,7 @@ std::string UsageText() {
          "  --uncached     with --run: drop each work image from the page cache after\n"
          "                 writing it, so that Pass V reads from the disk\n"
          "  --history      compare the runs kept in KAVRO5.TXT of the current folder\n"
-         "  -C DIR, --folder DIR\n"
+         "  -C, --folder DIR\n"
          "                 work in DIR instead of the current folder, making it first\n"
          "                 if it is missing; a leading ~ stands for the home folder\n"
          "                 (the desktop entry uses ~/KAVRO5)\n"

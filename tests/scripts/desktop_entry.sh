@@ -25,7 +25,7 @@ cat >"$work/launch.sh" <<'SH'
 set -u
 dex --wait "$1" >"$2/dex.out" 2>&1 &
 dex_pid=$!
-for _ in $(seq 300); do
+for _ in $(seq 1200); do  # up to 2 min on a busy machine
   pid=$(pgrep -P "$dex_pid" | head -n1)
   # Up once the main window is on the display (INIT has run by then).
   if [ -n "$pid" ] && xwininfo -root -tree 2>/dev/null | grep -q '"KAVRO Version 5.00'; then

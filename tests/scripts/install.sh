@@ -20,7 +20,7 @@ icon="$root/share/icons/hicolor/scalable/apps/kavro5.svg"
 manpage="$root/share/man/man1/kavro5.1"
 
 check "the program is installed and runs" '"$root/bin/kavro5" --version | grep -q "^kavro5 "'
-for key in 'Type=Application' 'Name=KAVRO5' 'Exec=kavro5' 'Icon=kavro5' 'Categories=System;Utility;'; do
+for key in 'Type=Application' 'Name=KAVRO5' 'Exec=kavro5 --folder "~/KAVRO5"' 'Icon=kavro5' 'Categories=System;Utility;'; do
   check "desktop entry has $key" 'grep -qxF "$key" "$desktop"'
 done
 check "desktop entry has a Japanese name" 'grep -qP "^Name\[ja\]=.*[^\x00-\x7F]" "$desktop"'

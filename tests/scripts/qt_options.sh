@@ -13,7 +13,7 @@ cat >"$work/start.sh" <<'SH'
 set -u
 "$1" -platform xcb -style Fusion -reverse -display "$DISPLAY" -C "$2/folder" 2>"$2/err" &
 pid=$!
-for _ in $(seq 300); do
+for _ in $(seq 1200); do  # up to 2 min on a busy machine
   if xwininfo -root -tree 2>/dev/null | grep -q '"KAVRO Version 5.00'; then echo up >"$2/up"; break; fi
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
