@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   libpci-dev pci.ids libicu-dev
-  xvfb xauth
+  xvfb xauth x11-utils dex desktop-file-utils chromium
   clang libclang-rt-14-dev
   python3 locales
   # The package checks: build it, judge it as Debian would, install it.

@@ -1,7 +1,13 @@
 #include "cli/command_line.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace k5 {
 
@@ -18,7 +24,59 @@ int ParseRuns(const std::string& value) {
   return static_cast<int>(n);
 }
 
+// The options every Qt program takes (QGuiApplication, QApplication and the X11
+// platform), in the spellings Qt accepts, and whether the next argument is their value.
+struct QtOption {
+  const char* name;
+  bool takes_value;
+};
+constexpr QtOption kQtOptions[] = {
+    {"platform", true},  {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"geometry", true},     {"qwindowicon", true},   {"icon", true},
+    {"qwindowtitle", true},    {"title", true},        {"session", true},       {"display", true},
+    {"name", true},      {"visual", true},             {"style", true},         {"stylesheet", true},
+    {"reverse", false},  {"widgetcount", false},       {"nograb", false},       {"dograb", false},
+    {"sync", false},     {"qmljsdebugger", false},     {"dialogs", false},      {"fontengine", false},
+};
+
+// How many arguments from args[i] on belong to Qt: 0 when args[i] is not Qt's.
+size_t QtOptionLength(const std::vector<std::string>& args, size_t i) {
+  std::string arg = args[i];
+  if (arg.rfind("--", 0) == 0) arg.erase(0, 1);
+  if (arg.size() < 2 || arg[0] != '-') return 0;
+  const size_t equals = arg.find('=');
+  const std::string name = arg.substr(1, equals == std::string::npos ? std::string::npos : equals - 1);
+  for (const QtOption& option : kQtOptions) {
+    if (name != option.name) continue;
+    if (equals != std::string::npos || !option.takes_value) return 1;
+    return i + 1 < args.size() ? 2 : 1;
+  }
+  return 0;
+}
+
 }  // namespace
+
+std::string ExpandHome(const std::string& dir, const std::string& home) {
+  if (dir == "~") return home;
+  if (dir.rfind("~/", 0) == 0) return home + dir.substr(1);
+  return dir;
+}
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr)
+    return user->pw_dir;
+  return "/";
+}
+
+void EnterFolder(const std::string& dir, bool create) {
+  if (create) {
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) throw Error("フォルダ " + dir + " を作れません: " + error.message());
+  }
+  if (chdir(dir.c_str()) != 0) throw Error("フォルダ " + dir + " に移れません: " + std::strerror(errno));
+}
 
 Options ParseCommandLine(const std::vector<std::string>& args) {
   Options o;
@@ -42,6 +100,15 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       o.uncached = true;
     } else if (arg == "--history") {
       o.history = true;
+    } else if (arg == "-C" || arg == "--folder") {
+      if (i + 1 >= args.size() || args[i + 1].empty())
+        throw UsageError("option '" + arg + "' needs a folder");
+      o.folder = args[++i];
+    } else if (arg.rfind("--folder=", 0) == 0) {
+      o.folder = arg.substr(9);
+      if (o.folder.empty()) throw UsageError("option '--folder' needs a folder");
+    } else if (const size_t qt = QtOptionLength(args, i); qt > 0) {
+      i += qt - 1;  // QApplication applies it
     } else if (arg == "--help" || arg == "-h") {
       o.help = true;
     } else if (arg == "--version" || arg == "-V") {
@@ -79,11 +146,18 @@ std::string UsageText() {
          "  --uncached     with --run: drop each work image from the page cache after\n"
          "                 writing it, so that Pass V reads from the disk\n"
          "  --history      compare the runs kept in KAVRO5.TXT of the current folder\n"
+         "  -C, --folder DIR\n"
+         "                 work in DIR instead of the current folder, making it first\n"
+         "                 if it is missing; a leading ~ stands for the home folder\n"
+         "                 (the desktop entry uses ~/KAVRO5)\n"
          "  -h, --help     show this help and exit\n"
          "  -V, --version  show the version and exit\n"
          "\n"
-         "Each run writes KAVRO5.TXT and KAVRO5.HTM in the current folder (newest run\n"
-         "first) and about 500 MB of work files K5I*.BMP, erased at the end of the run.\n"
+         "Each run writes KAVRO5.TXT and KAVRO5.HTM in the current folder, or in DIR\n"
+         "of -C (newest run first), and about 900 MB of work files K5I*.BMP there,\n"
+         "erased at the end of the run. Started from the applications menu, the\n"
+         "program works in the folder KAVRO5 of your home folder.\n"
+         "Qt's own options (-platform, -style, -display, ...) are accepted too.\n"
          "Exit status: 0 on success, 1 when a run fails, 2 on a usage error.\n";
 }
 

@@ -21,11 +21,25 @@ struct Options {
   bool quiet = false;     // no progress line
   bool uncached = false;  // work images dropped from the page cache before Pass V reads them
   bool history = false;   // compare the runs kept in KAVRO5.TXT
+  std::string folder;     // -C DIR: made if missing, then the folder everything works in
   bool help = false;
   bool version = false;
 };
 
-Options ParseCommandLine(const std::vector<std::string>& args);  // args without argv[0]
+// args without argv[0]. Qt's own options (-platform xcb, -style Fusion, ...) are
+// stepped over: QApplication takes and applies them.
+Options ParseCommandLine(const std::vector<std::string>& args);
+
+// DIR of -C with a leading "~" or "~/" taken under `home`: a desktop entry has
+// no shell to do it.
+std::string ExpandHome(const std::string& dir, const std::string& home);
+
+// The user's home folder: $HOME, else the password database's.
+std::string HomeFolder();
+
+// Makes `dir` the current folder, first making it (and the folders above it)
+// when `create` is set; an Error naming the folder and the reason when that fails.
+void EnterFolder(const std::string& dir, bool create);
 std::string UsageText();
 std::string VersionText();
 

@@ -7,8 +7,9 @@
 namespace k5 {
 
 void SetUpApplication(QApplication& app) {
+  // No display name: Qt would append it to every title the window system gets.
   app.setApplicationName("KAVRO5");
-  app.setApplicationDisplayName("KAVRO5");
+  app.setDesktopFileName("kavro5");
   app.setApplicationVersion(KAVRO5_VERSION);
   // Qt takes the C library's locale from the environment; numbers stay with ".".
   std::setlocale(LC_NUMERIC, "C");

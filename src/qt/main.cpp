@@ -70,9 +70,11 @@ int main(int argc, char** argv) {
     std::fputs(k5::VersionText().c_str(), stdout);
     return 0;
   }
-  if (options.history) {  // no windows
+  const std::string folder = options.folder.empty() ? "" : k5::ExpandHome(options.folder, k5::HomeFolder());
+  if (options.history) {  // no windows; only reads, so a missing folder is not made
     try {
       k5::CheckCp932Converter();
+      if (!folder.empty()) k5::EnterFolder(folder, /*create=*/false);
     } catch (const k5::Error& e) {
       std::fprintf(stderr, "kavro5: %s\n", e.what());
       return 1;
@@ -102,6 +104,10 @@ int main(int argc, char** argv) {
   k5::MessageBoxErrorSink box_errors;
   k5::ErrorSink& errors = headless ? static_cast<k5::ErrorSink&>(stderr_errors) : box_errors;
 
+  // Before the lock and INIT, which clear leftover work images in the folder
+  // the program works in.
+  if (!folder.empty() && !k5::Guard(errors, [&folder] { k5::EnterFolder(folder, /*create=*/true); }))
+    return 1;
   // Before INIT's erase: a second program in this folder would destroy the
   // first one's run, so it stops here and touches nothing.
   k5::FolderLock folder_lock;

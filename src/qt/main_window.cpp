@@ -72,6 +72,16 @@ QLineEdit* MakeReadout(QWidget* parent, QRect geometry, const QFont& font, const
 
 }  // namespace
 
+// The credit block names the tools this very program was built with.
+#if defined(__clang__)
+#define KAVRO5_COMPILER "Clang " __clang_version__
+#elif defined(__GNUC__)
+#define KAVRO5_COMPILER "GCC " __VERSION__
+#else
+#define KAVRO5_COMPILER "C++"
+#endif
+#define KAVRO5_BUILD_TOOLS KAVRO5_COMPILER ", Qt " QT_VERSION_STR ", CMake " KAVRO5_CMAKE_VERSION
+
 QStringList TForm1::ReadMeLines() {
   static const char* const kLines[] = {
 #include "core/readme_text.inc"

@@ -30,6 +30,10 @@ constexpr const char* kCellStart = "<TD><TT><CENTER>";
 constexpr const char* kCellEnd = "</CENTER></TT></TD>";
 constexpr const char* kPieceH = "<TR><TD COLSPAN=6 ALIGN=\"RIGHT\"><TT>(";
 constexpr const char* kPieceHEnd = ")</TT></TD></TR>";
+// The file is CP932 and has no head: without this line a browser outside a
+// Japanese locale guesses windows-1252. Browsers heed the first one, the newest block's.
+constexpr const char* kCharsetLine =
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=Shift_JIS\">";
 constexpr const char* kPieceI = "<TR><TD COLSPAN=6><PRE><TT><CENTER>[SYSTEM INFORMATION]</CENTER><BR>";
 
 // Renaming onto a taken backup name would fail anyway; saying so before the
@@ -96,6 +100,7 @@ void WriteHtmlReport(Program& p) {
   TextFile& out = s.REPORT;
 
   StartReport(out, kHtmlReport, kHtmlBackup);                           // 8, 9
+  out.WriteLine(kCharsetLine);
   out.WriteLine(s.RUN_STAMP);                                           // 10
   out.Write(kPieceA);                                                   // 11
   out.Write(kPieceB);

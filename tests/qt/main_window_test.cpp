@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "core/program.h"
@@ -59,7 +60,16 @@ TEST_F(MainWindowFixture, ReadMeTextLineByLine) {
   EXPECT_EQ(lines[16], QString::fromUtf8("　ベンチマークテストです。"));  // begins with U+3000
   EXPECT_EQ(lines[29], QString::fromUtf8("　(1) Pass Ⅰ ‥‥ 文字描画。"));
   EXPECT_EQ(lines[72], "");
-  EXPECT_EQ(lines[80], "");
+  // The credit block: licence, tools with the versions built with, maker, contact.
+  EXPECT_TRUE(lines[73].contains("MIT License"));
+  EXPECT_TRUE(lines[75].startsWith(QString::fromUtf8("開発ツール: ")));
+  for (const char* tool : {"Qt " QT_VERSION_STR, "CMake " KAVRO5_CMAKE_VERSION})
+    EXPECT_TRUE(lines[75].contains(tool)) << lines[75].toStdString();
+  EXPECT_TRUE(lines[75].contains(QRegularExpression("(GCC|Clang) [0-9]+\\.[0-9]+")))
+      << lines[75].toStdString();
+  EXPECT_FALSE(lines[77].isEmpty());
+  EXPECT_TRUE(lines[79].contains("https://")) << lines[79].toStdString();
+  for (int i : {74, 76, 78, 80}) EXPECT_EQ(lines[i], "") << i;
   for (int i = 81; i < 84; ++i) EXPECT_EQ(lines[i], " ");
   // Every line must exist in CP932, the program's own character set.
   for (const QString& line : lines)

@@ -28,6 +28,10 @@ using test::WriteFile;
 const std::string kLabels =
     " Pass \x87\x54  Pass \x87\x55  Pass \x87\x56  Pass \x87\x57  Pass \x87\x58 (  FPS  )";
 
+// Each block opens with it, so that a browser reads the file as CP932.
+const std::string kCharsetLine =
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=Shift_JIS\">";
+
 // The block the system-information writer gives in `mode`, written to a scratch
 // file the way the stage writes it into a report.
 std::string SysinfoBlock(Program& p, uint16_t mode) {
@@ -59,8 +63,9 @@ TEST(ReportStage, FirstRunInAnEmptyFolderWritesOneRunToEachFile) {
 
   const std::string html = ReadFile(kHtmlReport);
   const std::vector<std::string> lines = CrLfLines(html);
-  ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "2026/12/15 4:31:48");
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], kCharsetLine);
+  EXPECT_EQ(lines[1], "2026/12/15 4:31:48");
   const std::string expected_second =
       std::string(
           "<TABLE BORDER=1><TR><TD BGCOLOR=\"#777777\" COLSPAN=6><FONT SIZE=+2 COLOR=\"#55FF99\">"
@@ -77,8 +82,8 @@ TEST(ReportStage, FirstRunInAnEmptyFolderWritesOneRunToEachFile) {
           "<TR><TD COLSPAN=6 ALIGN=\"RIGHT\"><TT>(2026/12/15 4:31:48)</TT></TD></TR>"
           "<TR><TD COLSPAN=6><PRE><TT><CENTER>[SYSTEM INFORMATION]</CENTER><BR>") +
       CrLfLines(sysinfo_html)[0];
-  EXPECT_EQ(lines[1], expected_second);
-  EXPECT_EQ(html, "2026/12/15 4:31:48\r\n" +
+  EXPECT_EQ(lines[2], expected_second);
+  EXPECT_EQ(html, kCharsetLine + "\r\n2026/12/15 4:31:48\r\n" +
                       expected_second.substr(0, expected_second.size() - CrLfLines(sysinfo_html)[0].size()) +
                       sysinfo_html + "</TT></PRE></TD></TR></TABLE>\r\n\r\n");
   EXPECT_EQ(html.find("\r\n[SYSTEM INFORMATION]\r\n"), std::string::npos);
@@ -112,7 +117,8 @@ TEST(ReportStage, SecondRunPutsTheNewRunAboveTheFirstByteForByte) {
   const std::string html = ReadFile(kHtmlReport);
   ASSERT_TRUE(EndsWith(html, first_html));
   const std::string new_block = html.substr(0, html.size() - first_html.size());
-  EXPECT_EQ(new_block.rfind("2026/12/16 9:00:01\r\n", 0), 0u);
+  EXPECT_EQ(new_block.rfind(kCharsetLine + "\r\n2026/12/16 9:00:01\r\n", 0), 0u);
+  EXPECT_EQ(first_html.rfind(kCharsetLine + "\r\n", 0), 0u);  // the older block keeps its own
   EXPECT_TRUE(EndsWith(new_block, "</TT></PRE></TD></TR></TABLE>\r\n\r\n"));
   EXPECT_FALSE(Exists(kTextBackup));
   EXPECT_FALSE(Exists(kHtmlBackup));
@@ -128,8 +134,8 @@ TEST(ReportStage, RunStampIsOneTextInAllThreePlaces) {
   EXPECT_EQ(rig.program.state.RUN_STAMP, stamp);
   EXPECT_EQ(CrLfLines(ReadFile(kTextReport))[7], "(" + stamp + ")");
   const std::vector<std::string> html = CrLfLines(ReadFile(kHtmlReport));
-  EXPECT_EQ(html[0], stamp);
-  EXPECT_NE(html[1].find("<TR><TD COLSPAN=6 ALIGN=\"RIGHT\"><TT>(" + stamp + ")</TT></TD></TR>"),
+  EXPECT_EQ(html[1], stamp);
+  EXPECT_NE(html[2].find("<TR><TD COLSPAN=6 ALIGN=\"RIGHT\"><TT>(" + stamp + ")</TT></TD></TR>"),
             std::string::npos);
 }
 

@@ -23,7 +23,7 @@ manpage="$work/kavro5.1"
 check "the manual page is installed gzipped" 'gzip -dc "$root/share/man/man1/kavro5.1.gz" >"$manpage"'
 
 check "the program is installed and runs" '"$root/bin/kavro5" --version | grep -q "^kavro5 "'
-for key in 'Type=Application' 'Name=KAVRO5' 'Exec=kavro5' 'Icon=kavro5' 'Categories=System;'; do
+for key in 'Type=Application' 'Name=KAVRO5' 'Exec=kavro5 --folder "~/KAVRO5"' 'Icon=kavro5' 'Categories=System;'; do
   check "desktop entry has $key" 'grep -qxF "$key" "$desktop"'
 done
 check "desktop entry has a Japanese name" 'grep -qP "^Name\[ja\]=.*[^\x00-\x7F]" "$desktop"'

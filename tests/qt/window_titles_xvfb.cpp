@@ -1,0 +1,124 @@
+// The titles the window system receives (run under xvfb-run): Qt appends the
+// application's display name to what windowTitle() says unless told not to, so
+// these read the X window's own properties with xprop, as a window manager does.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "core/program.h"
+#include "platform/cp932.h"
+#include "qt/board_window.h"
+#include "qt/main_window.h"
+#include "qt/test_window.h"
+#include "support/frame_fakes.h"
+#include "support/temp_dir.h"
+
+namespace k5 {
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeout_ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// _NET_WM_NAME (UTF-8, what current window managers show) and WM_NAME (what
+// older ones show) of a shown window, as xprop prints them in a UTF-8 locale.
+std::map<std::string, std::string> XTitles(QWidget& window) {
+  EXPECT_TRUE(WaitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+  QProcess xprop;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LC_ALL", "C.UTF-8");
+  xprop.setProcessEnvironment(env);
+  xprop.start("xprop", {"-notype", "-id", QString::number(window.winId()), "_NET_WM_NAME", "WM_NAME"});
+  EXPECT_TRUE(xprop.waitForFinished(10000));
+  std::map<std::string, std::string> titles;
+  static const QRegularExpression line("^(\\w+) = \"(.*)\"$", QRegularExpression::MultilineOption);
+  for (auto it = line.globalMatch(QString::fromUtf8(xprop.readAllStandardOutput())); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    titles[m.captured(1).toStdString()] = m.captured(2).toStdString();
+  }
+  return titles;
+}
+
+void ExpectTitle(QWidget& window, const std::string& title) {
+  const std::map<std::string, std::string> titles = XTitles(window);
+  for (const char* property : {"_NET_WM_NAME", "WM_NAME"}) {
+    ASSERT_TRUE(titles.count(property)) << property;
+    EXPECT_EQ(titles.at(property), title) << property;
+  }
+}
+
+struct WindowTitles : ::testing::Test {
+  test::TempDir dir;  // INIT clears work images where it starts
+  test::SteppingTime time{DayFraction(8, 0, 0, 0), 0};
+  test::FixedCounter tsc;
+  test::CollectingErrors errors;
+  Program program;
+  void SetUp() override {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
+    program.time = &time;
+    program.tsc = &tsc;
+  }
+};
+
+TEST_F(WindowTitles, MainWindow) {
+  TForm1 form(program, errors, /*ask_on_close=*/false);
+  form.show();
+  ExpectTitle(form, "KAVRO Version 5.00 / KAVRO5 for Linux");
+}
+
+TEST_F(WindowTitles, TestWindowBeforeAndDuringARun) {
+  TForm2 form2;
+  form2.Show();
+  ExpectTitle(form2, "KAVRO5");  // the caption it is created with ends in the name: nothing may be added
+  for (const char* caption : {"KAVRO5 - Pass Ⅰ : 文字描画 (1/280)", "KAVRO5 - Pass Ⅲ : 文字を矩形集合に分割",
+                              "KAVRO5 - Pass Ⅴ : 図形読み込み[FPS] (400/400)"}) {
+    form2.SetCaption(ToCp932(caption));
+    ExpectTitle(form2, caption);
+  }
+}
+
+TEST_F(WindowTitles, BoardWindow) {
+  TForm3 form3;
+  form3.show();
+  ExpectTitle(form3, "KAVRO結果掲示板");
+}
+
+TEST_F(WindowTitles, CloseQuestion) {
+  TForm1 form(program, errors, /*ask_on_close=*/true);
+  form.show();
+  ASSERT_TRUE(WaitUntil([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }));
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+      return box != nullptr;
+    }));
+    ExpectTitle(*box, "確認");
+    seen = true;
+    for (QAbstractButton* button : box->buttons())  // いいえ: nothing is opened
+      if (button->text() == QString::fromUtf8("いいえ(&N)")) button->click();
+  });
+  form.close();
+  EXPECT_TRUE(seen);
+}
+
+}  // namespace
+}  // namespace k5
