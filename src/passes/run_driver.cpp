@@ -67,8 +67,6 @@ void RunSteps(Program& p, const PassTable& passes) {
   passes.pass5_read(p);                                                         // 19
   TimingStep(p, Control::TIME5);                                                // 20
   passes.pass5_fps(p);                                                          // 21
-  p.stats.seconds[5] =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - p.stats.mark).count();
 
   ClockEndOfRun(p);                                                             // 22
   p.test->Hide();                                                               // 23
