@@ -14,6 +14,7 @@
 #include "core/program.h"
 #include "passes/run_driver.h"
 #include "platform/cp932.h"
+#include "platform/cp932_wide.h"
 #include "platform/cpu.h"
 #include "qt/app_setup.h"
 #include "qt/board_window.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   k5::PrepareBoardBrowser();
   QApplication app(argc, argv);
   k5::SetUpApplication(app);
+  k5::PrepareCp932ToUtf16();  // once, before any run's Pass I
 
   k5::Program program;
   k5::QtTimeSource time;
