@@ -4,9 +4,17 @@
 // be compared between machines. Runs on the off-screen image canvas when it
 // draws text, otherwise on the fixture canvas with stand-in glyphs (the counts
 // are then those of the stand-ins, the times those of the fixture's pixel array).
+//
+// BM_Run/window:0 and BM_Run/window:1: Passes I to IV in a row as a run makes
+// them, directly on a bare image canvas with no window, and on the test
+// window. A run of kavro5 should spend little more than the direct figures:
+// what a window adds is screen copies, which are not the measured work. Run
+// each in a process of its own (--benchmark_filter='BM_Run/window:0/'), so
+// that neither finds the fonts the other has warmed.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QImage>
 
 #include <algorithm>
@@ -14,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -23,8 +32,12 @@
 #include "passes/pass5_images.h"
 #include "passes/passes.h"
 #include "platform/cp932.h"
+#include "platform/cp932_wide.h"
 #include "platform/time_source.h"
 #include "qt/canvas.h"
+#include "qt/test_window.h"
+#include "qt_bench_main.h"
+#include "passes/run_driver.h"
 
 namespace k5 {
 namespace {
@@ -265,6 +278,88 @@ void BM_PassV(benchmark::State& state) {
   }
 }
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+struct PassSeconds {
+  std::array<double, 4> wall{}, cpu{};
+};
+
+// Passes I to IV in a row on `view`, each pass timed as the run driver times
+// it, and also by the processor time it took: on a busy machine that figure
+// shows work a window adds where the wall time only shows the other programs.
+// The work images go to a temporary folder.
+PassSeconds RunPassesItoIV(TestView& view) {
+  TempDir folder;
+  FakeMainView main;
+  SystemTimeSource time;
+  Program program;
+  program.main = &main;
+  program.test = &view;
+  program.time = &time;
+  program.state.BANNER_TEXT = BannerText();
+  program.state.BANNER_POS = 1;
+  program.state.IMAGE_COUNT = 0;
+  view.Show();
+
+  PassSeconds seconds;
+  auto start = std::chrono::steady_clock::now();
+  double cpu_start = ThreadCpuSeconds();
+  auto step = [&](int pass) {
+    seconds.wall[pass] = Seconds(start);
+    seconds.cpu[pass] = ThreadCpuSeconds() - cpu_start;
+    view.FinishFrame();  // the timing step's display work, outside the pass
+    start = std::chrono::steady_clock::now();
+    cpu_start = ThreadCpuSeconds();
+  };
+  PassI(program);
+  step(0);
+  PassII(program);
+  step(1);
+  const uint16_t squares = PassIII(program);
+  step(2);
+  PassIV(program, squares);
+  step(3);
+  view.Hide();
+  ERASE_RUN_IMAGES(program);
+  return seconds;
+}
+
+// What kavro5 has done before its first run: the font database read, the
+// text table built.
+void AsAtProgramStart() {
+  static bool done = false;
+  if (done) return;
+  PrepareCp932ToUtf16();
+  QFontDatabase::families();
+  done = true;
+}
+
+void BM_Run(benchmark::State& state) {
+  const bool window = state.range(0) != 0;
+  AsAtProgramStart();
+  for (auto _ : state) {
+    PassSeconds seconds;
+    if (window) {
+      TForm2 form;
+      seconds = RunPassesItoIV(form);
+    } else {
+      ImageCanvas canvas;
+      BenchView view(canvas);
+      seconds = RunPassesItoIV(view);
+    }
+    state.SetIterationTime(seconds.wall[0] + seconds.wall[1] + seconds.wall[2] + seconds.wall[3]);
+    for (int i = 0; i < 4; ++i) {
+      state.counters["pass" + std::to_string(i + 1)] = seconds.wall[i];
+      state.counters["pass" + std::to_string(i + 1) + "_cpu"] = seconds.cpu[i];
+    }
+  }
+}
+
+BENCHMARK(BM_Run)->ArgNames({"window"})->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PassIII)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PassIV)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PassV)->Arg(0)->Arg(1)->ArgName("fps")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
@@ -272,11 +367,4 @@ BENCHMARK(BM_PassV)->Arg(0)->Arg(1)->ArgName("fps")->Iterations(1)->UseManualTim
 }  // namespace
 }  // namespace k5
 
-int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+KAVRO5_QT_BENCHMARK_MAIN()

@@ -25,6 +25,8 @@ class ProgressLine : public TestView {
   int Height() const override { return inner_.Height(); }
   Canvas& canvas() override { return inner_.canvas(); }
   void RepaintNow() override { inner_.RepaintNow(); }
+  void UpdateScreen() override { inner_.UpdateScreen(); }
+  void FinishFrame() override { inner_.FinishFrame(); }
 
   // Clears the line (at the end of a run, before anything else is printed).
   void Finish();

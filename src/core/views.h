@@ -26,15 +26,21 @@ class TestView {
   virtual ~TestView() = default;
   virtual void Show() = 0;
   virtual void Hide() = 0;
-  // The progress line; the window is repainted on the screen at each change.
+  // The progress line. It reaches the screen as UpdateScreen says.
   virtual void SetCaption(const std::string& text) = 0;  // CP932
   virtual std::string Caption() const = 0;
   // Outer size, read at every use (540 x 540).
   virtual int Width() const = 0;
   virtual int Height() const = 0;
   virtual Canvas& canvas() = 0;
-  // Puts what the canvas holds on the screen now.
+  // Puts the caption and what the canvas holds on the screen now, in full.
   virtual void RepaintNow() = 0;
+  // The drawing so far may reach the screen: at most once per display frame,
+  // and not at all where nobody can see the window. A window that shows
+  // nothing needs neither this nor FinishFrame.
+  virtual void UpdateScreen() {}
+  // What UpdateScreen held back reaches the screen now: called between passes.
+  virtual void FinishFrame() {}
 };
 
 }  // namespace k5

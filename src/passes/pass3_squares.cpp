@@ -127,7 +127,7 @@ uint16_t SPLIT_SQUARES(Program& program, const std::string& text) {
       CAPTURE_IMAGE(program);
       // The pass sets its caption once: its captures are where the user sees
       // the texts being eaten away.
-      program.test->RepaintNow();
+      program.test->UpdateScreen();
     }
     Record(list, count, x, y, g);
     for (int cx = x; cx < x + g; ++cx)

@@ -2,6 +2,8 @@
 // image once more and yields the images per second, timed on its own.
 #include "passes/pass5_images.h"
 
+#include <chrono>
+
 #include "core/formatting.h"
 #include "core/program.h"
 #include "passes/image_store.h"
@@ -64,6 +66,9 @@ void PassVRead(Program& program) {
 void ImagesPerSecondStep(Program& program, uint16_t shown) {
   RunState& s = program.state;
   s.PASS_END = program.time->TimeOfDay();
+  // The phase ends here: the read-outs and total repainted below are not part of it.
+  program.stats.seconds[5] =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - program.stats.mark).count();
   const std::string seconds_text = SECONDS_TEXT(static_cast<double>(s.PASS_END - s.PASS_START));
   const long double seconds = ParseShownNumber(seconds_text);
   // A phase shown as 0 seconds has no rate to divide out.

@@ -64,6 +64,8 @@ const Table& TheTable() {
 
 }  // namespace
 
+void PrepareCp932ToUtf16() { TheTable(); }
+
 size_t Cp932ToUtf16(std::string_view cp932, char16_t* out) {
   const Table& table = TheTable();
   const auto* p = reinterpret_cast<const unsigned char*>(cp932.data());

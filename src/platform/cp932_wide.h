@@ -12,4 +12,8 @@ namespace k5 {
 // valid character, or a lead byte without its trail byte, becomes "?".
 size_t Cp932ToUtf16(std::string_view cp932, char16_t* out);
 
+// Builds the table (some 11,600 converter calls) now rather than at the first
+// text: the program calls it at start, so that no timed pass pays for it.
+void PrepareCp932ToUtf16();
+
 }  // namespace k5

@@ -16,6 +16,7 @@
 #include "core/work_images.h"
 #include "passes/run_driver.h"
 #include "platform/cp932.h"
+#include "platform/cp932_wide.h"
 #include "platform/cpu.h"
 #include "platform/errors.h"
 #include "platform/folder_lock.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
   k5::PrepareBoardBrowser();
   QApplication app(argc, argv);
   k5::SetUpApplication(app);
+  k5::PrepareCp932ToUtf16();  // once, before any run's Pass I
 
   k5::Program program;
   k5::QtTimeSource time;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <chrono>
 
 #include "core/canvas.h"
 #include "platform/cp932.h"
@@ -29,6 +30,10 @@ TForm2::TForm2()
   pal.setColor(QPalette::Window, Qt::black);
   setPalette(pal);
   setAutoFillBackground(false);
+  shows_frames_ = QGuiApplication::platformName() != "offscreen";
+  clock_ = [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
 }
 
 TForm2::~TForm2() = default;
@@ -67,11 +72,34 @@ void TForm2::Hide() { hide(); }
 
 void TForm2::SetCaption(const std::string& text) {
   caption_ = text;
-  setWindowTitle(QString::fromStdString(ToUtf8(text)));
-  RepaintNow();
+  caption_shown_ = false;
+  UpdateScreen();
+}
+
+void TForm2::ShowCaption() {
+  if (caption_shown_) return;
+  setWindowTitle(QString::fromStdString(ToUtf8(caption_)));
+  caption_shown_ = true;
+}
+
+void TForm2::ShowFrame() {
+  ShowCaption();
+  if (shows_frames_ && isVisible()) repaint();
+}
+
+void TForm2::UpdateScreen() {
+  if (pacer_.Changed(clock_())) ShowFrame();
+}
+
+void TForm2::FinishFrame() {
+  if (!pacer_.Held()) return;
+  pacer_.Shown(clock_());
+  ShowFrame();
 }
 
 void TForm2::RepaintNow() {
+  pacer_.Shown(clock_());
+  ShowCaption();
   if (isVisible()) repaint();
 }
 

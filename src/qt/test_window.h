@@ -5,8 +5,10 @@
 
 #include <QImage>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
+#include "core/frame_pacer.h"
 #include "core/views.h"
 #include "qt/canvas.h"
 
@@ -28,6 +30,15 @@ class TForm2 : public QWidget, public TestView {
   int Height() const override { return 540; }
   Canvas& canvas() override { return *canvas_; }
   void RepaintNow() override;
+  // Paced: the caption and the canvas reach the screen at most once per
+  // display frame; on the offscreen platform only the caption is kept up.
+  void UpdateScreen() override;
+  void FinishFrame() override;
+
+  // Whether paced frames are copied to the window (not where nobody sees it),
+  // and the monotonic clock in seconds that paces them: for tests.
+  void SetShowsFrames(bool on) { shows_frames_ = on; }
+  void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
   // What the client area shows.
   const QImage& image() const;
@@ -38,10 +49,16 @@ class TForm2 : public QWidget, public TestView {
 
  private:
   void WaitUntilExposed();
+  void ShowFrame();
+  void ShowCaption();
 
   std::unique_ptr<ImageCanvas> canvas_;
   std::string caption_;
+  bool caption_shown_ = true;
   bool placed_ = false;
+  bool shows_frames_;
+  FramePacer pacer_;
+  std::function<double()> clock_;
 };
 
 }  // namespace k5

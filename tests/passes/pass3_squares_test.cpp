@@ -107,6 +107,9 @@ TEST(SplitSquares, CountsImagesAndTiling) {
       EXPECT_EQ(f.program.state.IMAGE_COUNT, c.images);
     }
     EXPECT_EQ(f.program.state.IMAGE_COUNT, (count + 49) / 50);
+    // Each capture lets the screen follow, paced; none forces a full repaint.
+    EXPECT_EQ(f.test.screen_updates, f.program.state.IMAGE_COUNT);
+    EXPECT_EQ(f.test.repaints, 0);
     ExpectExactTiling(Entries(f.program, count), c.lit);
     for (int x = 0; x < 200; ++x)
       for (int y = 0; y < 150; ++y) ASSERT_EQ(f.program.state.PIXEL_BUF.Get(x, y), 0u) << x << "," << y;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -162,6 +163,26 @@ TEST(PassV, ReadsRealWorkImages) {
   EXPECT_EQ(f.canvas().copies_from, copies_before + c);
   for (size_t at : {size_t{0}, f.canvas().pixels.size() - 1}) EXPECT_EQ(f.canvas().pixels[at], colour(1));
   EXPECT_EQ(f.main.Text(Control::FPS), "4.00");  // 8 images in 2.00 seconds
+}
+
+TEST(PassV, FpsPhaseSecondsEndBeforeTheReadoutsAreRepainted) {
+  using Clock = std::chrono::steady_clock;
+  struct NotingRepaint : test::FakeMainView {
+    Clock::time_point at{};
+    void RepaintNow() override {
+      if (at == Clock::time_point{}) at = Clock::now();
+    }
+  };
+  FakeProgram f;
+  NotingRepaint main;
+  f.program.main = &main;
+  f.time.queued = {DayFraction(12, 0, 1, 0), DayFraction(12, 0, 1, 1)};
+  f.program.state.PASS_START = DayFraction(12, 0, 0, 0);
+  f.program.stats.mark = Clock::now() - std::chrono::seconds(1);  // the phase began a second ago
+  ImagesPerSecondStep(f.program, 400);
+  ASSERT_NE(main.at, Clock::time_point{});
+  EXPECT_GE(f.program.stats.seconds[5], 1.0);
+  EXPECT_LE(f.program.stats.seconds[5], std::chrono::duration<double>(main.at - f.program.stats.mark).count());
 }
 
 TEST(PassV, FewerThanFourImagesReadNothing) {

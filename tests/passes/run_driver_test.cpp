@@ -145,6 +145,19 @@ TEST_F(DriverFixture, ClockBaselineAndEndOfRunReadingFrameTheRun) {
   EXPECT_TRUE(found) << "no CPU line in the text report";
 }
 
+TEST_F(DriverFixture, EachTimingStepCatchesTheScreenUpAfterThePassIsTimed) {
+  Button1Click(program, InstrumentedPasses());
+  // A picture the frame pacing held back is shown between the pass's end
+  // reading and its read-out: in no pass's time.
+  std::vector<std::string> after;
+  for (size_t i = 0; i + 1 < log.size(); ++i)
+    if (log[i] == "finish frame") after.push_back(log[i - 1] + " / " + log[i + 1]);
+  const std::vector<std::string> expected = {
+      "pass1 / set TIME1=1.00", "pass2 / set TIME2=1.00", "pass3 / set TIME3=1.00",
+      "pass4(17) / set TIME4=1.00", "pass5 read / set TIME5=1.00"};
+  EXPECT_EQ(after, expected);
+}
+
 TEST_F(DriverFixture, SecondRunKeepsTotalAndFpsUntilReplaced) {
   main.texts[Control::TIMEALL] = "42.00";
   main.texts[Control::FPS] = "31.00";

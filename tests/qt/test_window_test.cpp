@@ -35,6 +35,7 @@ TEST(TestWindow, SettingsAndWhatItShows) {
   const QPoint centred(screen.x() + (screen.width() - 540) / 2, screen.y() + (screen.height() - 540) / 2);
   EXPECT_EQ(form.pos(), centred);
   form.SetCaption(ToCp932("KAVRO5 - Pass Ⅰ : 文字描画 (1/280)"));
+  form.FinishFrame();  // the title may wait for the next display frame
   EXPECT_EQ(form.windowTitle(), QString::fromUtf8("KAVRO5 - Pass Ⅰ : 文字描画 (1/280)"));
 
   // Drawing goes on after the window was painted from the canvas, and the
@@ -52,6 +53,69 @@ TEST(TestWindow, SettingsAndWhatItShows) {
   form.move(10, 10);
   form.Show();
   EXPECT_EQ(form.pos(), QPoint(10, 10));
+}
+
+// Counts the paint events of a widget: each is a copy of the canvas to the window.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST(TestWindow, ScreenFollowsTheCanvasAtMostOncePerDisplayFrame) {
+  // On a desktop the caption and the canvas reach the screen at most once a
+  // frame; offscreen only the caption does. A full repaint happens either way.
+  for (bool shows_frames : {true, false}) {
+    SCOPED_TRACE(shows_frames ? "desktop" : "offscreen");
+    TForm2 form;
+    double now = 10.0;
+    form.SetClock([&now] { return now; });
+    form.SetShowsFrames(shows_frames);
+    form.Show();  // shown in full at 10.000
+    PaintCounter counter;
+    form.installEventFilter(&counter);
+    const int frame = shows_frames ? 1 : 0;
+
+    struct Step {
+      double at;
+      const char* caption;  // nullptr: drawing only (UpdateScreen)
+      const char* title;    // what the window's title then shows
+      int paints;           // paced copies so far, on a desktop
+    } steps[] = {
+        {10.001, "A", "KAVRO5", 0},  // within the frame of the full repaint: held
+        {10.010, "B", "KAVRO5", 0},
+        {10.020, "C", "C", 1},       // a frame on: the newest caption and the canvas
+        {10.021, nullptr, "C", 1},   // drawing within that frame: held
+        {10.030, "D", "C", 1},
+        {10.040, nullptr, "D", 2},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.at);
+      now = step.at;
+      if (step.caption) {
+        form.SetCaption(step.caption);
+        EXPECT_EQ(form.Caption(), step.caption);
+      } else {
+        form.UpdateScreen();
+      }
+      EXPECT_EQ(form.windowTitle(), step.title);
+      EXPECT_EQ(counter.paints, step.paints * frame);
+    }
+
+    // The end of a pass shows what was held back, once.
+    now = 10.041;
+    form.SetCaption("E");
+    form.FinishFrame();
+    form.FinishFrame();
+    EXPECT_EQ(form.windowTitle(), "E");
+    EXPECT_EQ(counter.paints, 3 * frame);
+    form.RepaintNow();
+    EXPECT_EQ(counter.paints, 3 * frame + 1);
+    form.removeEventFilter(&counter);
+  }
 }
 
 // Passes I and II as a run makes them, on the real canvas; prints their seconds.

@@ -1,5 +1,5 @@
 // A test window for core tests: a fixture canvas, the captions it was given
-// and how often it was put on the screen.
+// and how often it was put on the screen (in full, or paced).
 #pragma once
 
 #include <functional>
@@ -24,6 +24,7 @@ class FakeTestView : public TestView {
   int Height() const override { return 540; }
   Canvas& canvas() override { return *canvas_; }
   void RepaintNow() override { ++repaints; }
+  void UpdateScreen() override { ++screen_updates; }
 
   explicit FakeTestView(Canvas* canvas = nullptr) : canvas_(canvas ? canvas : &fixture) {}
 
@@ -32,6 +33,7 @@ class FakeTestView : public TestView {
   std::function<void(const std::string&)> on_caption;  // before the caption is recorded
   bool visible = false;
   int repaints = 0;
+  int screen_updates = 0;
 
  private:
   Canvas* canvas_;

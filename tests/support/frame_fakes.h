@@ -35,6 +35,7 @@ class RecordingTestView : public TestView {
   int Height() const override { return 540; }
   Canvas& canvas() override { return canvas_; }
   void RepaintNow() override { ++repaints; }
+  void FinishFrame() override { log_.push_back("finish frame"); }
 
   bool visible = false;
   std::string caption = "KAVRO5";
