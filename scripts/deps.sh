@@ -13,6 +13,9 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   python3 locales
+  libcpp-httplib-dev libqt6sql6-sqlite libqt6sql6-psql
+  chromium chromium-driver python3-selenium
+  postgresql postgresql-common
 )
 
 missing=()
