@@ -23,6 +23,7 @@ int ParseRuns(const std::string& value) {
 Options ParseCommandLine(const std::vector<std::string>& args) {
   Options o;
   bool runs_given = false;
+  bool name_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--run") {
@@ -42,6 +43,14 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       o.uncached = true;
     } else if (arg == "--history") {
       o.history = true;
+    } else if (arg == "--post") {
+      o.post = true;
+      // The address is optional: the next word, unless it is another option.
+      if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-') o.post_url = args[++i];
+    } else if (arg == "--name") {
+      if (i + 1 >= args.size()) throw UsageError("option '--name' needs a name");
+      o.name = args[++i];
+      name_given = true;
     } else if (arg == "--help" || arg == "-h") {
       o.help = true;
     } else if (arg == "--version" || arg == "-V") {
@@ -54,6 +63,10 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (o.help || o.version) return o;
   if (o.run && o.history) throw UsageError("'--run' and '--history' cannot be used together");
+  if (o.post && (o.run || o.history))
+    throw UsageError("'--post' cannot be used with '--run' or '--history'");
+  if (o.post && o.json) throw UsageError("'--json' needs '--run' or '--history'");
+  if (name_given && !o.post) throw UsageError("'--name' needs '--post'");
   if (!o.run) {
     if (runs_given) throw UsageError("'--runs' needs '--run'");
     if (o.quiet) throw UsageError("'--quiet' needs '--run'");
@@ -79,6 +92,10 @@ std::string UsageText() {
          "  --uncached     with --run: drop each work image from the page cache after\n"
          "                 writing it, so that Pass V reads from the disk\n"
          "  --history      compare the runs kept in KAVRO5.TXT of the current folder\n"
+         "  --post [URL]   post the newest run of KAVRO5.TXT to the results board at\n"
+         "                 URL (default: $KAVRO5_BOARD_URL, else the built-in address)\n"
+         "                 and print the new post's address\n"
+         "  --name NAME    with --post: the name shown with the post\n"
          "  -h, --help     show this help and exit\n"
          "  -V, --version  show the version and exit\n"
          "\n"

@@ -16,6 +16,7 @@
 #include "platform/cp932.h"
 #include "platform/cpu.h"
 #include "qt/app_setup.h"
+#include "qt/board_post.h"
 #include "qt/board_window.h"
 #include "qt/clipboard.h"
 #include "qt/error_box.h"
@@ -54,6 +55,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.history) return k5::HistoryCommand(options.json, stdout, stderr);  // no windows
+  if (options.post) {
+    QCoreApplication app(argc, argv);  // the network needs an event loop, no display
+    const QString url = options.post_url.empty() ? k5::BoardUrl() : QString::fromStdString(options.post_url);
+    return k5::PostCommand(url, options.name, stdout, stderr);
+  }
 
   const bool headless = options.run;
   if (headless) {
