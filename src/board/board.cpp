@@ -2,7 +2,11 @@
 
 #include <httplib.h>
 
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
 #include <charconv>
+#include <map>
 #include <cstdio>
 #include <optional>
 
@@ -20,6 +24,36 @@ namespace {
 
 using httplib::Request;
 using httplib::Response;
+
+// One request as a handler sees it: the library's request, and for a POST its
+// body and, when it is a form, the form's fields. The body is read here rather
+// than by the library, which caps forms at 8 KiB, far below a long report.
+struct Call {
+  const Request& req;
+  std::string body;
+  std::map<std::string, std::string> form;
+
+  std::string Query(const char* name) const { return req.get_param_value(name); }
+  std::string Field(const char* name) const {
+    auto it = form.find(name);
+    return it == form.end() ? std::string() : it->second;
+  }
+};
+
+// "a=1&b=x+y%21" of an HTML form; a name given twice keeps its first value.
+std::map<std::string, std::string> ReadForm(const std::string& body) {
+  QString text = QString::fromLatin1(body.data(), qsizetype(body.size()));
+  text.replace('+', ' ');
+  std::map<std::string, std::string> fields;
+  for (const QString& pair : text.split('&', Qt::SkipEmptyParts)) {
+    const qsizetype eq = pair.indexOf('=');
+    const QString name = eq < 0 ? pair : pair.left(eq);
+    const QString value = eq < 0 ? QString() : pair.mid(eq + 1);
+    fields.try_emplace(QByteArray::fromPercentEncoding(name.toLatin1()).toStdString(),
+                       QByteArray::fromPercentEncoding(value.toLatin1()).toStdString());
+  }
+  return fields;
+}
 
 // No script anywhere; styles and forms only from the board itself.
 const char kSecurityPolicy[] =
@@ -47,8 +81,8 @@ std::optional<int64_t> Id(const std::string& text) {
   return id;
 }
 
-int64_t PageNumber(const Request& req) {
-  auto n = Id(req.get_param_value("page"));
+int64_t PageNumber(const Call& call) {
+  auto n = Id(call.Query("page"));
   return n && *n <= 1000000 ? *n : 1;
 }
 
@@ -76,7 +110,7 @@ struct Board::Impl {
   Impl(const Settings& s, Store& st)
       : settings(s), store(st), posts(s.posts_per_minute), reads(s.reads_per_minute) {}
 
-  using Handler = void (Impl::*)(const Request&, Response&);
+  using Handler = void (Impl::*)(const Call&, Response&);
   struct Route {
     const char* method;
     const char* path;  // a regular expression; (\d+) is the post's number
@@ -86,19 +120,18 @@ struct Board::Impl {
 
   // ---- Pages ----
 
-  void Ranking(const Request& req, Response& res) {
-    std::string filter = req.get_param_value("q");
+  void Ranking(const Call& call, Response& res) {
+    std::string filter = call.Query("q");
     if (filter.size() > 400) filter.resize(0);
-    const int64_t page = PageNumber(req);
+    const int64_t page = PageNumber(call);
     RankingPage rows = store.Ranking(filter, (page - 1) * kPageSize, kPageSize);
     SendHtml(res, 200, RankingPageHtml(rows, filter, page));
   }
 
-  void Form(const Request&, Response& res) { SendHtml(res, 200, FormPageHtml({}, "")); }
+  void Form(const Call&, Response& res) { SendHtml(res, 200, FormPageHtml({}, "")); }
 
-  void CreateFromForm(const Request& req, Response& res) {
-    PostForm form{req.get_param_value("name"), req.get_param_value("comment"),
-                  req.get_param_value("report"), req.get_param_value("delete_key")};
+  void CreateFromForm(const Call& call, Response& res) {
+    PostForm form{call.Field("name"), call.Field("comment"), call.Field("report"), call.Field("delete_key")};
     auto read = ReadPostForm(form);
     if (auto* refusal = std::get_if<Refusal>(&read)) {
       form.delete_key.clear();  // never sent back
@@ -112,23 +145,23 @@ struct Board::Impl {
     res.set_header("Location", "/posts/" + std::to_string(id));
   }
 
-  void ShowPost(const Request& req, Response& res) {
-    auto post = Find(req.matches[1]);
+  void ShowPost(const Call& call, Response& res) {
+    auto post = Find(call.req.matches[1]);
     if (!post) return NotFound(res);
     std::optional<Post> other;
     std::string message;
-    if (req.has_param("compare")) {
-      auto other_id = Id(req.get_param_value("compare"));
+    if (call.req.has_param("compare")) {
+      auto other_id = Id(call.Query("compare"));
       if (other_id) other = store.Find(*other_id);
       if (!other) message = "比較する投稿が見つかりません。";
     }
     SendHtml(res, 200, PostPageHtml(*post, store.Place(post->figures.total), other, message));
   }
 
-  void DeletePost(const Request& req, Response& res) {
-    auto post = Find(req.matches[1]);
+  void DeletePost(const Call& call, Response& res) {
+    auto post = Find(call.req.matches[1]);
     if (!post) return NotFound(res);
-    const std::string key = req.get_param_value("delete_key");
+    const std::string key = call.Field("delete_key");
     std::string refusal;
     if (post->key_hash.empty())
       refusal = "この投稿には削除キーが設定されていないため、削除できません。";
@@ -142,16 +175,16 @@ struct Board::Impl {
     SendHtml(res, 200, MessagePageHtml("削除しました", "No." + std::to_string(post->id) + " の投稿を削除しました。"));
   }
 
-  void StyleSheet(const Request&, Response& res) {
+  void StyleSheet(const Call&, Response& res) {
     res.set_header("Cache-Control", "max-age=3600");
     res.set_content(kStyleSheet, "text/css; charset=utf-8");
   }
 
   // ---- API ----
 
-  void ApiList(const Request& req, Response& res) {
-    const int64_t page = PageNumber(req);
-    RankingPage rows = store.Ranking(req.get_param_value("q"), (page - 1) * kPageSize, kPageSize);
+  void ApiList(const Call& call, Response& res) {
+    const int64_t page = PageNumber(call);
+    RankingPage rows = store.Ranking(call.Query("q"), (page - 1) * kPageSize, kPageSize);
     std::string out = "{\"matching\": " + std::to_string(rows.matching) + ", \"page\": " +
                       std::to_string(page) + ", \"page_size\": " + std::to_string(kPageSize) + ", \"runs\": [";
     for (size_t i = 0; i < rows.posts.size(); ++i) out += (i ? ",\n  " : "\n  ") + PostJson(rows.posts[i]) + "}";
@@ -159,16 +192,16 @@ struct Board::Impl {
     SendJson(res, 200, out);
   }
 
-  void ApiShow(const Request& req, Response& res) {
-    auto post = Find(req.matches[1]);
+  void ApiShow(const Call& call, Response& res) {
+    auto post = Find(call.req.matches[1]);
     if (!post) return SendApiError(res, 404, "no such post");
     SendJson(res, 200, PostJson(*post) + ", \"place\": " + std::to_string(store.Place(post->figures.total)) +
                            ", \"report\": " + JsonString(post->report) + "}");
   }
 
-  void ApiCreate(const Request& req, Response& res) {
+  void ApiCreate(const Call& call, Response& res) {
     std::string key;
-    auto read = ReadApiBody(req.body, key);
+    auto read = ReadApiBody(call.body, key);
     if (auto* refusal = std::get_if<Refusal>(&read)) return SendApiError(res, 422, refusal->message);
     NewPost post = std::get<NewPost>(std::move(read));
     if (!key.empty()) post.key_hash = HashDeleteKey(key);
@@ -258,11 +291,30 @@ const Board::Impl::Route Board::Impl::kRoutes[] = {
 
 void Board::Impl::Install() {
   for (const Route& route : kRoutes) {
-    auto handler = [this, h = route.handler](const Request& req, Response& res) { (this->*h)(req, res); };
-    if (std::string(route.method) == "GET")
-      server.Get(route.path, handler);
-    else
-      server.Post(route.path, handler);
+    const Handler h = route.handler;
+    if (std::string(route.method) == "GET") {
+      server.Get(route.path, [this, h](const Request& req, Response& res) { (this->*h)(Call{req, {}, {}}, res); });
+    } else {
+      server.Post(route.path, [this, h](const Request& req, Response& res, const httplib::ContentReader& read) {
+        Call call{req, {}, {}};
+        // A declared length over the limit is refused before a byte of it is read.
+        if (req.get_header_value<uint64_t>("Content-Length") > kMaxBody) {
+          res.status = 413;
+          return;
+        }
+        const bool whole = read([&call](const char* data, size_t size) {
+          call.body.append(data, size);
+          return call.body.size() <= kMaxBody;
+        });
+        if (!whole) {
+          res.status = res.status == 413 || call.body.size() > kMaxBody ? 413 : 400;
+          return;
+        }
+        if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+          call.form = ReadForm(call.body);
+        (this->*h)(call, res);
+      });
+    }
   }
   server.set_payload_max_length(kMaxBody);
   server.set_pre_routing_handler([this](const Request& req, Response& res) { return BeforeRoute(req, res); });
