@@ -317,6 +317,9 @@ void Board::Impl::Install() {
     }
   }
   server.set_payload_max_length(kMaxBody);
+  // Headers and body leave in separate writes; without this each answer waited
+  // for the client's delayed acknowledgement (some 40 ms).
+  server.set_tcp_nodelay(true);
   server.set_pre_routing_handler([this](const Request& req, Response& res) { return BeforeRoute(req, res); });
   server.set_error_handler(httplib::Server::HandlerWithResponse(
       [this](const Request& req, Response& res) { return OnError(req, res); }));

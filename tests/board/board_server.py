@@ -46,9 +46,9 @@ def fresh_database(folder):
 
 
 class Server:
-    def __init__(self, db, *extra):
+    def __init__(self, db, *extra, listen_port=0):
         self.proc = subprocess.Popen(
-            [BOARD, "--listen", "127.0.0.1:0", "--db", db, *extra],
+            [BOARD, "--listen", "127.0.0.1:%d" % listen_port, "--db", db, *extra],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         line = self.proc.stdout.readline()
         m = re.search(r"listening on http://127\.0\.0\.1:(\d+)/", line)
