@@ -13,7 +13,7 @@ packages=(
   xvfb xauth
   clang libclang-rt-14-dev
   python3 locales
-  libcpp-httplib-dev libqt6sql6-sqlite libqt6sql6-psql
+  libcpp-httplib-dev libqt6sql6-sqlite libqt6sql6-psql curl
   chromium chromium-driver python3-selenium
   postgresql postgresql-common
 )
