@@ -93,9 +93,9 @@ class Browser(unittest.TestCase):
         hostile = "<script>document.title='pwned'</script>"  # within the 40 characters of a name
         self.fill_form(hostile, report_blocks()[0])
         self.assertEqual(d.find_element(By.CSS_SELECTOR, "dd.name").text, hostile)
-        self.assertNotIn("pwned", d.title)
+        self.assertIn(hostile, d.title)  # the title names the post: as text, and no script ran
         d.get(self.base + "/")
-        self.assertNotIn("pwned", d.title)
+        self.assertEqual(d.title, "ランキング - KAVRO5 計測結果掲示板")
         self.assertTrue(any(hostile == a.text for a in d.find_elements(By.CSS_SELECTOR, "table.ranking a")))
 
     def test_a_paste_that_is_no_report_shows_the_message(self):
