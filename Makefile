@@ -1,5 +1,5 @@
 # The two commands of the README. Everything else lives in scripts/.
-.PHONY: all build run test fuzz deps clean
+.PHONY: all build run test fuzz deps clean board
 
 all: build
 
@@ -14,6 +14,9 @@ run: build
 
 test: build
 	scripts/test.sh
+
+board: build
+	scripts/board.sh
 
 fuzz: deps
 	scripts/fuzz.sh

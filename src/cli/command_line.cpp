@@ -81,6 +81,7 @@ void EnterFolder(const std::string& dir, bool create) {
 Options ParseCommandLine(const std::vector<std::string>& args) {
   Options o;
   bool runs_given = false;
+  bool name_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--run") {
@@ -107,6 +108,14 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
     } else if (arg.rfind("--folder=", 0) == 0) {
       o.folder = arg.substr(9);
       if (o.folder.empty()) throw UsageError("option '--folder' needs a folder");
+    } else if (arg == "--post") {
+      o.post = true;
+      // The address is optional: the next word, unless it is another option.
+      if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-') o.post_url = args[++i];
+    } else if (arg == "--name") {
+      if (i + 1 >= args.size()) throw UsageError("option '--name' needs a name");
+      o.name = args[++i];
+      name_given = true;
     } else if (const size_t qt = QtOptionLength(args, i); qt > 0) {
       i += qt - 1;  // QApplication applies it
     } else if (arg == "--help" || arg == "-h") {
@@ -121,6 +130,10 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (o.help || o.version) return o;
   if (o.run && o.history) throw UsageError("'--run' and '--history' cannot be used together");
+  if (o.post && (o.run || o.history))
+    throw UsageError("'--post' cannot be used with '--run' or '--history'");
+  if (o.post && o.json) throw UsageError("'--json' needs '--run' or '--history'");
+  if (name_given && !o.post) throw UsageError("'--name' needs '--post'");
   if (!o.run) {
     if (runs_given) throw UsageError("'--runs' needs '--run'");
     if (o.quiet) throw UsageError("'--quiet' needs '--run'");
@@ -150,6 +163,10 @@ std::string UsageText() {
          "                 work in DIR instead of the current folder, making it first\n"
          "                 if it is missing; a leading ~ stands for the home folder\n"
          "                 (the desktop entry uses ~/KAVRO5)\n"
+         "  --post [URL]   post the newest run of KAVRO5.TXT to the results board at\n"
+         "                 URL (default: $KAVRO5_BOARD_URL, else the built-in address)\n"
+         "                 and print the new post's address\n"
+         "  --name NAME    with --post: the name shown with the post\n"
          "  -h, --help     show this help and exit\n"
          "  -V, --version  show the version and exit\n"
          "\n"

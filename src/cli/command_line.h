@@ -22,6 +22,9 @@ struct Options {
   bool uncached = false;  // work images dropped from the page cache before Pass V reads them
   bool history = false;   // compare the runs kept in KAVRO5.TXT
   std::string folder;     // -C DIR: made if missing, then the folder everything works in
+  bool post = false;      // post the newest run of KAVRO5.TXT to the results board
+  std::string post_url;   // --post URL; empty: the program's board address
+  std::string name;       // --name NAME: the poster's name on the board
   bool help = false;
   bool version = false;
 };

@@ -85,6 +85,11 @@ void BoardLinkView::Load(const QUrl& url) {
   link_->setText(QString("<a href=\"%1\">%2</a>").arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
 }
 
+QString BoardUrl() {
+  const QString from_environment = qEnvironmentVariable("KAVRO5_BOARD_URL").trimmed();
+  return from_environment.isEmpty() ? QString::fromUtf8(KAVRO5_BOARD_URL) : from_environment;
+}
+
 TForm3::TForm3(const QString& board_url) : QWidget(nullptr), board_url_(board_url) {
   setWindowTitle(QString::fromUtf8("KAVRO結果掲示板"));
   // Only the main window's closing ends the program; this one merely hides.

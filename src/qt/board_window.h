@@ -34,12 +34,17 @@ class BoardLinkView : public QWidget {
   QLabel* link_;
 };
 
+// The results board's address: KAVRO5_BOARD_URL of the environment when it is
+// set and not empty (a team's own board needs no rebuild), else the address
+// fixed when the program was built.
+QString BoardUrl();
+
 class TForm3 : public QWidget {
   Q_OBJECT
 
  public:
-  // `board_url` is BOARD_URL, fixed at build time; tests point the window elsewhere.
-  explicit TForm3(const QString& board_url = QString::fromUtf8(KAVRO5_BOARD_URL));
+  // `board_url` is BoardUrl(); tests point the window elsewhere.
+  explicit TForm3(const QString& board_url = BoardUrl());
 
   // Centre on the desktop, show in front, size the browser area to 628 x 500,
   // load the board afresh. An address that is not a URL raises k5::Error.

@@ -22,6 +22,7 @@
 #include "platform/folder_lock.h"
 #include "platform/guard.h"
 #include "qt/app_setup.h"
+#include "qt/board_post.h"
 #include "qt/board_window.h"
 #include "qt/clipboard.h"
 #include "qt/error_box.h"
@@ -81,6 +82,17 @@ int main(int argc, char** argv) {
       return 1;
     }
     return k5::HistoryCommand(options.json, stdout, stderr);
+  }
+  if (options.post) {
+    QCoreApplication app(argc, argv);  // the network needs an event loop, no display
+    try {
+      if (!folder.empty()) k5::EnterFolder(folder, /*create=*/false);
+    } catch (const k5::Error& e) {
+      std::fprintf(stderr, "kavro5: %s\n", e.what());
+      return 1;
+    }
+    const QString url = options.post_url.empty() ? k5::BoardUrl() : QString::fromStdString(options.post_url);
+    return k5::PostCommand(url, options.name, stdout, stderr);
   }
 
   const bool headless = options.run;

@@ -21,6 +21,7 @@ const std::string kInfoLine = "[SYSTEM INFORMATION]";
 const std::string kClosingLine(60, '-');
 const std::string kCpuPrefix = "# CPU          : ";
 const std::string& kLabelLine = kPassLabelLine;
+const std::string kOsPrefix = "#  ";  // the product name and version of the system
 
 // The value row under the labels: five 8-byte pass columns, one space apart,
 // then " (", the 7-byte FPS column and ")".
@@ -193,7 +194,12 @@ History ParseHistory(const std::vector<std::string>& lines) {
           known = true;
           where = Where::kOutside;
         } else if (StartsWith(line, kCpuPrefix)) {
-          if (!run->clock) run->clock = ReadClock(std::string_view(line).substr(kCpuPrefix.size()));
+          std::string_view cpu = std::string_view(line).substr(kCpuPrefix.size());
+          if (!run->clock) run->clock = ReadClock(cpu);
+          if (!run->cpu) run->cpu = ToUtf8(cpu);
+          known = true;
+        } else if (StartsWith(line, kOsPrefix) && line.size() > kOsPrefix.size()) {
+          if (!run->os) run->os = ToUtf8(TrimBlanks(std::string_view(line).substr(kOsPrefix.size())));
           known = true;
         } else {
           known = IsInfoLine(line);
@@ -210,6 +216,34 @@ History ParseHistory(const std::vector<std::string>& lines) {
         r.ratio = *newest / *r.total.value;
   }
   return history;
+}
+
+std::vector<std::vector<std::string>> ReportBlocks(const std::vector<std::string>& lines) {
+  std::vector<std::vector<std::string>> blocks;
+  bool inside = false;
+  for (const std::string& line : lines) {
+    if (line == kResultLine) {
+      blocks.emplace_back();
+      inside = true;
+    }
+    if (!inside) continue;
+    blocks.back().push_back(line);
+    if (line == kClosingLine) inside = false;
+  }
+  return blocks;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
 }
 
 History ReadHistory(const std::string& file_name) {

@@ -24,6 +24,8 @@ struct HistoryRun {
   HistoryFigure total;                   // seconds
   HistoryFigure fps;                     // images per second
   std::optional<std::string> clock;      // clock rate with its unit letter, e.g. "2.3945G"
+  std::optional<std::string> cpu;        // the CPU line's text, e.g. "GenuineIntel(6/5/2:2.3945GHz)"
+  std::optional<std::string> os;         // the operating-system line's text, without its "#  "
   // The run's speed against the newest run: newest total / this run's total.
   // Above 1 this run was faster than the newest; the newest run has 1. Empty
   // when either total is missing or not above 0.
@@ -39,6 +41,14 @@ struct History {
 // A block begins at the line "[[[ KAVRO5 RESULT ]]]"; every line that is not part
 // of a block's known layout is skipped and counted.
 History ParseHistory(const std::vector<std::string>& cp932_lines);
+
+// The run blocks of a text report's lines, newest first: each from its
+// "[[[ KAVRO5 RESULT ]]]" line to its closing line of dashes (or to the next
+// block or the end when that line is missing). Lines outside blocks are left out.
+std::vector<std::vector<std::string>> ReportBlocks(const std::vector<std::string>& cp932_lines);
+
+// Splits text at line ends (CR LF, LF or CR); a last line end adds no empty line.
+std::vector<std::string> SplitLines(std::string_view text);
 
 // Reads a text report file; IoError when it cannot be read.
 History ReadHistory(const std::string& file_name);

@@ -39,6 +39,25 @@ TEST(CommandLine, AcceptedCombinations) {
   }
 }
 
+TEST(CommandLine, PostTakesAnOptionalAddressAndAName) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string url, name;
+  } cases[] = {
+      {{"--post"}, "", ""},
+      {{"--post", "http://127.0.0.1:8080/"}, "http://127.0.0.1:8080/", ""},
+      {{"--post", "--name", "ラボ 1"}, "", "ラボ 1"},
+      {{"--name", "-x-", "--post", "https://b.example/k/"}, "https://b.example/k/", "-x-"},
+  };
+  for (const auto& c : cases) {
+    Options o = ParseCommandLine(c.args);
+    EXPECT_TRUE(o.post);
+    EXPECT_FALSE(o.run);
+    EXPECT_EQ(o.post_url, c.url);
+    EXPECT_EQ(o.name, c.name);
+  }
+}
+
 TEST(CommandLine, UsageErrors) {
   const std::vector<std::vector<std::string>> bad = {
       {"--bogus"},           {"file.txt"},           {"--run", "--runs"},
@@ -48,6 +67,8 @@ TEST(CommandLine, UsageErrors) {
       {"--uncached"},        {"--run", "--history"},
       {"-C"},                {"--folder="},          {"-C", ""},
       {"-stylo", "Fusion"},  {"-platformx"},         {"--run", "-platform", "xcb", "extra"},
+      {"--post", "--run"},   {"--history", "--post"}, {"--post", "--json"},
+      {"--name", "x"},       {"--post", "--name"},   {"--post", "a", "b"},
   };
   for (const auto& args : bad) {
     EXPECT_THROW(ParseCommandLine(args), UsageError) << args[0] << (args.size() > 1 ? " " + args[1] : "");
@@ -102,7 +123,7 @@ TEST(CommandLine, EnterFolderMakesMissingFoldersAndSaysWhyItCannot) {
 
 TEST(CommandLine, HelpListsEveryOption) {
   for (const char* option : {"--run", "--runs", "--json", "--quiet", "--uncached", "--history",
-                             "--folder", "--help", "--version"})
+                             "--folder", "--post", "--name", "--help", "--version"})
     EXPECT_NE(UsageText().find(option), std::string::npos) << option;
 }
 

@@ -69,6 +69,33 @@ TEST(BoardLinkViewTest, ShowsTheAddressAsALinkThatOpensInTheDesktopBrowser) {
   }
 }
 
+// The board's address: the environment's when it names one, else the built-in one.
+TEST(BoardUrl, EnvironmentOverridesTheBuiltInAddress) {
+  const QByteArray previous = qgetenv("KAVRO5_BOARD_URL");
+  const bool was_set = qEnvironmentVariableIsSet("KAVRO5_BOARD_URL");
+  struct Case {
+    const char* value;  // nullptr: unset
+    QString want;
+  } cases[] = {
+      {nullptr, QString::fromUtf8(KAVRO5_BOARD_URL)},
+      {"", QString::fromUtf8(KAVRO5_BOARD_URL)},
+      {"  ", QString::fromUtf8(KAVRO5_BOARD_URL)},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/"},
+      {" https://board.example.net/kavro5/\n", "https://board.example.net/kavro5/"},
+  };
+  for (const Case& c : cases) {
+    if (c.value)
+      qputenv("KAVRO5_BOARD_URL", c.value);
+    else
+      qunsetenv("KAVRO5_BOARD_URL");
+    EXPECT_EQ(BoardUrl(), c.want) << (c.value ? c.value : "(unset)");
+  }
+  if (was_set)
+    qputenv("KAVRO5_BOARD_URL", previous);
+  else
+    qunsetenv("KAVRO5_BOARD_URL");
+}
+
 }  // namespace
 }  // namespace k5
 

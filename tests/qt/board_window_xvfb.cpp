@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTcpServer>
@@ -303,6 +304,39 @@ TEST_F(BoardWindowTest, Button2OpensTheSameBoardAfterTheRunChangedItsCaption) {
   form1.close();
   QDir::setCurrent(previous);
 }
+
+#if defined(KAVRO5_BOARD_BINARY) && KAVRO5_HAVE_WEBENGINE
+// The real board, started on a free port, reached through KAVRO5_BOARD_URL of
+// the environment as a team's own board is: no rebuild, the window's default.
+TEST_F(BoardWindowTest, OpensTheLocalBoardNamedByTheEnvironment) {
+  QTemporaryDir folder;
+  QProcess board;
+  board.start(KAVRO5_BOARD_BINARY, {"--listen", "127.0.0.1:0", "--db", folder.filePath("board.sqlite")});
+  ASSERT_TRUE(board.waitForStarted());
+  ASSERT_TRUE(WaitUntil([&] { return board.canReadLine(); }));
+  const QString line = QString::fromUtf8(board.readLine()).trimmed();
+  const QString address = line.mid(line.indexOf("http://"));
+  ASSERT_TRUE(address.startsWith("http://127.0.0.1:")) << line.toStdString();
+
+  const QByteArray previous = qgetenv("KAVRO5_BOARD_URL");
+  qputenv("KAVRO5_BOARD_URL", address.toUtf8());
+  {
+    TForm3 form;
+    EXPECT_EQ(form.board_url(), address);
+    auto* view = qobject_cast<QWebEngineView*>(form.browser());
+    ASSERT_NE(view, nullptr);
+    bool ok = false;
+    form.Button2Click();
+    ASSERT_TRUE(NextLoad(view, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(view->url(), QUrl(address));
+    EXPECT_TRUE(view->title().contains(QString::fromUtf8("KAVRO5 計測結果掲示板"))) << view->title().toStdString();
+  }
+  qputenv("KAVRO5_BOARD_URL", previous);
+  board.terminate();
+  board.waitForFinished(10000);
+}
+#endif
 
 // Closing the main window ends the program even while the board is open: the
 // board window only hides and must not keep the program alive.

@@ -112,6 +112,51 @@ TEST(History, OddBlocks) {
   }
 }
 
+TEST(History, CpuAndSystemLinesAreKept) {
+  const std::string head = "[[[ KAVRO5 RESULT ]]]";
+  History h = ParseHistory({head, "[SYSTEM INFORMATION]", "# CPU          : GenuineIntel(6/5/2:2.5GHz)",
+                            "# CPU          : second(1GHz)", "#  Debian GNU/Linux 12 (bookworm) Version 6.1 ",
+                            "#  later", std::string(60, '-'), head, "[SYSTEM INFORMATION]", "#  "});
+  ASSERT_EQ(h.runs.size(), 2u);
+  EXPECT_EQ(h.runs[0].cpu, "GenuineIntel(6/5/2:2.5GHz)");
+  EXPECT_EQ(h.runs[0].os, "Debian GNU/Linux 12 (bookworm) Version 6.1");
+  EXPECT_EQ(h.runs[1].cpu, std::nullopt);
+  EXPECT_EQ(h.runs[1].os, std::nullopt);  // an empty system line names nothing
+}
+
+TEST(History, ReportBlocksRunFromTheHeadToTheClosingLine) {
+  const std::string head = "[[[ KAVRO5 RESULT ]]]", end(60, '-');
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<std::vector<std::string>> blocks;
+  } cases[] = {
+      {"nothing", {"a", "", "b"}, {}},
+      {"text around one block", {"before", head, "x", end, "after"}, {{head, "x", end}}},
+      {"no closing line: to the next head", {head, "x", head, "y"}, {{head, "x"}, {head, "y"}}},
+      {"no closing line: to the end", {"a", head, "x", ""}, {{head, "x", ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ReportBlocks(c.lines), c.blocks);
+  }
+}
+
+TEST(History, SplitLinesTakesEveryLineEnd) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\rc", {"a", "b", "c"}},
+      {"\r\n\n", {"", ""}},
+      {"a\r\r\nb", {"a", "", "b"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitLines(c.text), c.lines) << c.text;
+}
+
 TEST(History, TableShowsTheReportsFiguresAndTheRatio) {
   EXPECT_EQ(HistoryTable(ReadHistory(kFixtures + "damaged.txt")),
             "Date and time               Pass I  Pass II Pass III  Pass IV   Pass V    Total"

@@ -1,0 +1,115 @@
+// kavro5-board: the results board where users publish and compare runs.
+#include <QCoreApplication>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "board/board.h"
+#include "board/store.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: kavro5-board [OPTION]...\n"
+    "The KAVRO5 results board: a web server where users publish and compare runs.\n"
+    "\n"
+    "  --listen HOST:PORT       address to listen on (default 127.0.0.1:8080;\n"
+    "                           port 0 picks a free one)\n"
+    "  --db FILE|postgresql://USER@HOST:PORT/NAME\n"
+    "                           SQLite file (default kavro5-board.sqlite) or a\n"
+    "                           PostgreSQL database; what the address leaves out\n"
+    "                           comes from PGHOST, PGUSER, PGPASSWORD, ...\n"
+    "  --trust-proxy            take the client's address from X-Forwarded-For\n"
+    "                           (only behind a proxy that sets it)\n"
+    "  --posts-per-minute N     posts a client may make a minute (default 20, 0: no limit)\n"
+    "  --reads-per-minute N     pages a client may read a minute (default 600, 0: no limit)\n"
+    "  --threads N              requests answered at once (default 8)\n"
+    "  -h, --help               show this help and exit\n"
+    "\n"
+    "It prints \"listening on http://HOST:PORT/\" on standard output once it answers.\n";
+
+[[noreturn]] void Usage(const std::string& message) {
+  std::fprintf(stderr, "kavro5-board: %s\nTry 'kavro5-board --help' for more information.\n", message.c_str());
+  std::exit(2);
+}
+
+int Count(const std::string& option, const std::string& value, int min, int max) {
+  char* end = nullptr;
+  long n = std::strtol(value.c_str(), &end, 10);
+  if (value.empty() || *end != '\0' || n < min || n > max)
+    Usage("option '" + option + "' needs a number from " + std::to_string(min) + " to " + std::to_string(max));
+  return int(n);
+}
+
+k5::board::Settings ParseSettings(int argc, char** argv) {
+  k5::board::Settings s;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) Usage("option '" + arg + "' needs a value");
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::exit(0);
+    } else if (arg == "--listen") {
+      const std::string listen = value();
+      const size_t colon = listen.rfind(':');
+      if (colon == std::string::npos || colon == 0) Usage("'--listen' needs HOST:PORT, not '" + listen + "'");
+      s.host = listen.substr(0, colon);
+      if (s.host.size() > 2 && s.host.front() == '[' && s.host.back() == ']') s.host = s.host.substr(1, s.host.size() - 2);
+      s.port = Count("--listen", listen.substr(colon + 1), 0, 65535);
+    } else if (arg == "--db") {
+      s.db = value();
+      if (s.db.empty()) Usage("'--db' needs a file name or a postgresql:// address");
+    } else if (arg == "--trust-proxy") {
+      s.trust_proxy = true;
+    } else if (arg == "--posts-per-minute") {
+      s.posts_per_minute = Count(arg, value(), 0, 1000000);
+    } else if (arg == "--reads-per-minute") {
+      s.reads_per_minute = Count(arg, value(), 0, 1000000);
+    } else if (arg == "--threads") {
+      s.threads = Count(arg, value(), 1, 256);
+    } else {
+      Usage("unknown option '" + arg + "'");
+    }
+  }
+  return s;
+}
+
+k5::board::Board* running = nullptr;
+
+void StopOnSignal(int) {
+  if (running) running->Stop();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const k5::board::Settings settings = ParseSettings(argc, argv);
+  QCoreApplication app(argc, argv);  // Qt SQL finds its drivers through it
+
+  try {
+    k5::board::Store store(settings.db);
+    k5::board::Board board(settings, store);
+    const int port = board.Bind();
+    if (port < 0) {
+      std::fprintf(stderr, "kavro5-board: cannot listen on %s:%d\n", settings.host.c_str(), settings.port);
+      return 1;
+    }
+    running = &board;
+    std::signal(SIGTERM, StopOnSignal);
+    std::signal(SIGINT, StopOnSignal);
+    const bool v6 = settings.host.find(':') != std::string::npos;
+    std::printf("kavro5-board: listening on http://%s%s%s:%d/\n", v6 ? "[" : "", settings.host.c_str(),
+                v6 ? "]" : "", port);
+    std::fflush(stdout);
+    board.Serve();
+    running = nullptr;
+  } catch (const k5::board::StoreError& e) {
+    std::fprintf(stderr, "kavro5-board: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,175 @@
+#include "board/pages.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace k5::board {
+
+namespace {
+
+Html Text(const std::string& s) { return Escape(s); }
+Html Number(int64_t n) { return Escape(std::to_string(n)); }
+
+// "?q=…&page=…" of a ranking link, percent-encoded, then escaped as an attribute.
+std::string QueryPart(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += char(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+Html Layout(const std::string& title, const Html& body) {
+  return Markup("<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
+                "<meta name=\"viewport\" content=\"width=device-width\">"
+                "<link rel=\"stylesheet\" href=\"/board.css\"><title>") +
+         Text(title) + Markup(" - KAVRO5 計測結果掲示板</title></head><body>\n<header><a href=\"/\">KAVRO5 計測結果掲示板</a>"
+                              " <a href=\"/posts/new\">計測結果を発表する</a></header>\n<main>\n<h1>") +
+         Text(title) + Markup("</h1>\n") + body + Markup("</main></body></html>\n");
+}
+
+const char* const kPassNames[] = {"Pass Ⅰ", "Pass Ⅱ", "Pass Ⅲ", "Pass Ⅳ", "Pass Ⅴ"};
+
+Html Cell(const std::string& text) { return Markup("<td>") + Text(text) + Markup("</td>"); }
+Html NumberCell(const std::string& text) { return Markup("<td class=\"n\">") + Text(text) + Markup("</td>"); }
+
+Html PostLink(const Post& post, const std::string& text) {
+  return Markup("<a href=\"/posts/") + Number(post.id) + Markup("\">") + Text(text) + Markup("</a>");
+}
+
+std::string Ratio(double numerator, double denominator) {
+  if (!(denominator > 0) || !(numerator >= 0)) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", numerator / denominator);
+  return text;
+}
+
+}  // namespace
+
+std::string FigureText(double value) {
+  char text[64];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string(text, end) : "-";
+}
+
+Html RankingPageHtml(const RankingPage& page, const std::string& filter, int64_t page_number) {
+  Html body = Markup("<form method=\"get\" action=\"/\" class=\"filter\"><label>CPU・OS で絞り込む "
+                     "<input type=\"search\" name=\"q\" maxlength=\"100\" value=\"") +
+              Text(filter) + Markup("\"></label> <button type=\"submit\">検索</button></form>\n");
+  if (page.posts.empty()) {
+    body += Markup("<p class=\"empty\">") +
+            Text(filter.empty() ? "まだ投稿がありません。" : "条件に合う投稿がありません。") +
+            Markup("</p>\n");
+    return Layout("ランキング", body);
+  }
+  body += Markup("<p>") + Number(page.matching) + Markup(" 件（合計の速い順）</p>\n") +
+          Markup("<table class=\"ranking\"><thead><tr><th>順位</th><th>合計 (秒)</th>"
+                 "<th>Pass Ⅰ</th><th>Pass Ⅱ</th><th>Pass Ⅲ</th><th>Pass Ⅳ</th><th>Pass Ⅴ</th>"
+                 "<th>FPS</th><th>CPU</th><th>クロック</th><th>OS</th><th>名前</th><th>投稿日時 (UTC)</th>"
+                 "</tr></thead><tbody>\n");
+  int64_t place = (page_number - 1) * kPageSize;
+  for (const Post& p : page.posts) {
+    const RunFigures& f = p.figures;
+    body += Markup("<tr>") + NumberCell(std::to_string(++place)) + Markup("<td class=\"n\">") +
+            PostLink(p, FigureText(f.total)) + Markup("</td>");
+    for (double pass : f.passes) body += NumberCell(FigureText(pass));
+    body += NumberCell(FigureText(f.fps)) + Cell(f.cpu) + Cell(f.clock) + Cell(f.os) +
+            Markup("<td>") + PostLink(p, p.name) + Markup("</td>") + Cell(p.created) +
+            Markup("</tr>\n");
+  }
+  body += Markup("</tbody></table>\n<nav class=\"pages\">");
+  const int64_t pages = (page.matching + kPageSize - 1) / kPageSize;
+  const std::string q = filter.empty() ? "" : "q=" + QueryPart(filter) + "&";
+  if (page_number > 1)
+    body += Markup("<a rel=\"prev\" href=\"/?") + Text(q + "page=" + std::to_string(page_number - 1)) +
+            Markup("\">前へ</a> ");
+  body += Text(std::to_string(page_number) + " / " + std::to_string(pages) + " ページ");
+  if (page_number < pages)
+    body += Markup(" <a rel=\"next\" href=\"/?") + Text(q + "page=" + std::to_string(page_number + 1)) +
+            Markup("\">次へ</a>");
+  body += Markup("</nav>\n");
+  return Layout("ランキング", body);
+}
+
+Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& other,
+                  const std::string& message) {
+  const RunFigures& f = post.figures;
+  Html body;
+  if (!message.empty()) body += Markup("<p class=\"message\" role=\"alert\">") + Text(message) + Markup("</p>\n");
+  body += Markup("<dl class=\"post\"><dt>名前</dt><dd class=\"name\">") + Text(post.name) +
+          Markup("</dd><dt>順位</dt><dd>") + Number(place) + Markup(" 位</dd><dt>投稿日時 (UTC)</dt><dd>") +
+          Text(post.created) + Markup("</dd><dt>計測日時</dt><dd>") + Text(f.run_stamp) +
+          Markup("</dd><dt>CPU</dt><dd>") + Text(f.cpu) + Markup("</dd><dt>クロック</dt><dd>") +
+          Text(f.clock) + Markup("</dd><dt>OS</dt><dd>") + Text(f.os) + Markup("</dd></dl>\n");
+  if (!post.comment.empty()) body += Markup("<p class=\"comment\">") + Text(post.comment) + Markup("</p>\n");
+
+  body += Markup("<table class=\"figures\"><thead><tr><th></th><th>この投稿 (秒)</th>");
+  if (other)
+    body += Markup("<th><a href=\"/posts/") + Number(other->id) + Markup("\">No.") + Number(other->id) +
+            Markup("</a> ") + Text(other->name) + Markup(" (秒)</th><th>比（No.") + Number(other->id) +
+            Markup(" ÷ この投稿）</th>");
+  body += Markup("</tr></thead><tbody>\n");
+  auto row = [&](const char* label, double mine, double theirs, bool higher_is_better) {
+    body += Markup("<tr><th>") + Text(label) + Markup("</th>") + NumberCell(FigureText(mine));
+    if (other)
+      body += NumberCell(FigureText(theirs)) +
+              NumberCell(higher_is_better ? Ratio(mine, theirs) : Ratio(theirs, mine));
+    body += Markup("</tr>\n");
+  };
+  for (size_t i = 0; i < 5; ++i) row(kPassNames[i], f.passes[i], other ? other->figures.passes[i] : 0, false);
+  row("合計", f.total, other ? other->figures.total : 0, false);
+  row("FPS", f.fps, other ? other->figures.fps : 0, true);
+  body += Markup("</tbody></table>\n");
+  if (other) body += Markup("<p class=\"note\">比が 1 より大きいところは、この投稿のほうが速い項目です。</p>\n");
+
+  body += Markup("<form method=\"get\" action=\"/posts/") + Number(post.id) +
+          Markup("\" class=\"compare\"><label>比較する投稿の番号 <input type=\"number\" name=\"compare\" min=\"1\"");
+  if (other) body += Markup(" value=\"") + Number(other->id) + Markup("\"");
+  body += Markup("></label> <button type=\"submit\">比較する</button></form>\n");
+
+  body += Markup("<h2>計測結果</h2>\n<pre class=\"report\">") + Text(post.report) + Markup("</pre>\n");
+  body += Markup("<form method=\"post\" action=\"/posts/") + Number(post.id) +
+          Markup("/delete\" class=\"delete\"><label>削除キー <input type=\"password\" name=\"delete_key\" "
+                 "maxlength=\"128\" autocomplete=\"off\"></label> <button type=\"submit\">この投稿を削除する</button></form>\n");
+  return Layout("No." + std::to_string(post.id) + " " + post.name, body);
+}
+
+Html FormPageHtml(const PostForm& typed, const std::string& message) {
+  Html body;
+  if (!message.empty()) body += Markup("<p class=\"message\" role=\"alert\">") + Text(message) + Markup("</p>\n");
+  body += Markup("<form method=\"post\" action=\"/posts\" accept-charset=\"utf-8\" class=\"new\">\n"
+                 "<p><label>名前<br><input type=\"text\" name=\"name\" maxlength=\"40\" value=\"") +
+          Text(typed.name) +
+          Markup("\"></label></p>\n<p><label>コメント<br><textarea name=\"comment\" rows=\"3\" cols=\"80\" maxlength=\"1000\">") +
+          Text(typed.comment) +
+          Markup("</textarea></label></p>\n<p><label>計測結果（計測後にクリップボードへ写された内容をそのまま貼り付けてください）<br>"
+                 "<textarea name=\"report\" rows=\"20\" cols=\"80\" required>") +
+          Text(typed.report) +
+          Markup("</textarea></label></p>\n<p><label>削除キー（任意。あとで投稿を削除するときに使います）<br>"
+                 "<input type=\"password\" name=\"delete_key\" maxlength=\"128\" autocomplete=\"new-password\"></label></p>\n"
+                 "<p><button type=\"submit\">投稿する</button></p>\n</form>\n");
+  return Layout("計測結果を発表する", body);
+}
+
+Html MessagePageHtml(const std::string& title, const std::string& message) {
+  return Layout(title, Markup("<p class=\"message\">") + Text(message) + Markup("</p>\n"));
+}
+
+const char kStyleSheet[] =
+    "body{font-family:\"IPAPGothic\",\"IPAGothic\",sans-serif;margin:0 1em 2em;color:#111}\n"
+    "header{padding:.5em 0;border-bottom:1px solid #888;margin-bottom:1em}\n"
+    "header a{margin-right:1.5em}\n"
+    "table{border-collapse:collapse;margin:1em 0}\n"
+    "th,td{border:1px solid #aaa;padding:.2em .5em}\n"
+    "td.n{text-align:right;font-variant-numeric:tabular-nums}\n"
+    ".message{border:1px solid #c00;background:#fee;padding:.5em}\n"
+    "pre.report{background:#f4f4f4;padding:.5em;overflow:auto}\n"
+    "dl.post dt{font-weight:bold}\n";
+
+}  // namespace k5::board

@@ -1,0 +1,40 @@
+// What a post accepts: a text report block as the program writes it (and puts on
+// the clipboard), or the JSON of `kavro5 --run --json`. Everything else is
+// refused with a message for the person who sent it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "board/post.h"
+
+namespace k5::board {
+
+// The message shown on the form (HTTP 422), in Japanese.
+struct Refusal {
+  std::string message;
+};
+
+// The fields of the post form, as typed (UTF-8).
+struct PostForm {
+  std::string name;
+  std::string comment;
+  std::string report;
+  std::string delete_key;
+};
+
+// Checks the form and reads its report. The delete key is left for the caller
+// to hash; `key_hash` stays empty.
+std::variant<NewPost, Refusal> ReadPostForm(const PostForm& form);
+
+// The body of POST /api/runs: either {"report": "<text block>", "name": …,
+// "comment": …, "delete_key": …} or one run's JSON object from --run --json
+// (with the same optional keys beside its own). `delete_key` is set from the body.
+std::variant<NewPost, Refusal> ReadApiBody(std::string_view body, std::string& delete_key);
+
+inline constexpr size_t kMaxName = 40;        // characters
+inline constexpr size_t kMaxComment = 1000;   // characters
+inline constexpr size_t kMaxDeleteKey = 128;  // characters
+
+}  // namespace k5::board

@@ -1,0 +1,16 @@
+// `kavro5 --post`: the newest run of KAVRO5.TXT sent to the results board, so a
+// rack of machines without displays can report to one board.
+#pragma once
+
+#include <QString>
+#include <cstdio>
+#include <string>
+
+namespace k5 {
+
+// Posts to the board at `board_url` (its API lies at "api/runs" below it) under
+// `name`, and prints the new post's address on `out`. Errors go to `err` as one
+// line. Returns the exit status: 0, or 1 on any failure.
+int PostCommand(const QString& board_url, const std::string& name, std::FILE* out, std::FILE* err);
+
+}  // namespace k5

@@ -1,0 +1,114 @@
+"""Starts kavro5-board on an ephemeral 127.0.0.1 port for the tests, and talks to it."""
+import http.client
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import urllib.parse
+
+BOARD = os.environ.get("KAVRO5_BOARD_BIN", "")
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
+# "sqlite" or "postgresql": the latter runs inside pg_virtualenv, whose PG* variables
+# say where the throwaway cluster is.
+DB_KIND = os.environ.get("KAVRO5_BOARD_DB", "sqlite")
+
+_serial = [0]
+
+
+def report_blocks():
+    """The three run blocks of the history fixture, UTF-8 text as the clipboard holds them."""
+    with open(os.path.join(FIXTURES, "history", "three_runs.txt"), "rb") as f:
+        text = f.read().decode("cp932")
+    blocks, current = [], None
+    for line in text.split("\r\n"):
+        if line == "[[[ KAVRO5 RESULT ]]]":
+            current = []
+            blocks.append(current)
+        if current is not None:
+            current.append(line)
+            if line == "-" * 60:
+                current = None
+    return ["\r\n".join(b) + "\r\n" for b in blocks]
+
+
+def fresh_database(folder):
+    """A new, empty database: a file in `folder`, or a new PostgreSQL database."""
+    _serial[0] += 1
+    if DB_KIND == "postgresql":
+        name = "k5board_%d_%d" % (os.getpid(), _serial[0])
+        subprocess.run(["createdb", name], check=True)
+        return "postgresql:///" + name
+    return os.path.join(folder, "board%d.sqlite" % _serial[0])
+
+
+class Server:
+    def __init__(self, db, *extra, listen_port=0):
+        self.proc = subprocess.Popen(
+            [BOARD, "--listen", "127.0.0.1:%d" % listen_port, "--db", db, *extra],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline()
+        m = re.search(r"listening on http://127\.0\.0\.1:(\d+)/", line)
+        if not m:
+            self.proc.kill()
+            raise RuntimeError("kavro5-board did not start: %r %r" % (line, self.proc.stderr.read()))
+        self.port = int(m.group(1))
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+
+    def kill(self):
+        self.proc.kill()
+        self.proc.wait()
+        self.proc.stdout.close()
+        self.proc.stderr.close()
+
+    def request(self, method, path, body=None, headers=None):
+        """(status, headers as a dict with lower-case names, body as text)"""
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+        try:
+            conn.request(method, path, body=body, headers=headers or {})
+            r = conn.getresponse()
+            data = r.read()
+            return r.status, {k.lower(): v for k, v in r.getheaders()}, data.decode("utf-8", "replace")
+        finally:
+            conn.close()
+
+    def get(self, path, headers=None):
+        return self.request("GET", path, headers=headers)
+
+    def post_form(self, path, fields, headers=None):
+        body = urllib.parse.urlencode(fields).encode()
+        h = {"Content-Type": "application/x-www-form-urlencoded"}
+        h.update(headers or {})
+        return self.request("POST", path, body, h)
+
+    def post_json(self, obj, headers=None):
+        body = obj if isinstance(obj, (bytes, str)) else json.dumps(obj)
+        h = {"Content-Type": "application/json"}
+        h.update(headers or {})
+        return self.request("POST", "/api/runs", body, h)
+
+    def api(self, path):
+        status, _, body = self.get(path)
+        return status, json.loads(body)
+
+
+class Folder:
+    def __enter__(self):
+        self.path = tempfile.mkdtemp(prefix="k5board")
+        return self.path
+
+    def __exit__(self, *exc):
+        shutil.rmtree(self.path, ignore_errors=True)

@@ -1,0 +1,117 @@
+"""The board in a real browser (Debian's chromium through chromium-driver):
+a report from a real `kavro5 --run` pasted into the form, posted and found
+ranked; a script in the name shown as text; a paste that is no report answered
+with the message. Exits 77 (skipped) when the browser or its driver is missing."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from board_server import Folder, Server, fresh_database, report_blocks  # noqa: E402
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+except ImportError:
+    print("SKIP: python3-selenium is not installed")
+    sys.exit(77)
+
+CHROMIUM = shutil.which("chromium")
+DRIVER = shutil.which("chromedriver")
+KAVRO5 = os.path.abspath(os.environ["KAVRO5_BIN"]) if os.environ.get("KAVRO5_BIN") else ""
+
+
+def real_report():
+    """One whole headless run in a temporary folder: its text report, as the clipboard gets it."""
+    with tempfile.TemporaryDirectory(prefix="k5run") as folder:
+        r = subprocess.run([KAVRO5, "--run", "--quiet"], cwd=folder, capture_output=True, text=True,
+                           timeout=600)
+        if r.returncode != 0:
+            raise RuntimeError("kavro5 --run failed: " + r.stderr)
+        return r.stdout
+
+
+class Browser(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder_cm = Folder()
+        cls.folder = cls.folder_cm.__enter__()
+        cls.server = Server(fresh_database(cls.folder), "--posts-per-minute", "0")
+        for block in report_blocks():  # others to be ranked among: 48, 60 and 75 seconds
+            assert cls.server.post_json({"report": block, "name": "fixture"})[0] == 201
+        cls.report = real_report()
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--user-data-dir=" + os.path.join(cls.folder, "profile")]:
+            options.add_argument(flag)
+        cls.driver = webdriver.Chrome(service=Service(DRIVER), options=options)
+        cls.driver.set_page_load_timeout(60)
+        cls.base = "http://127.0.0.1:%d" % cls.server.port
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.stop()
+        cls.folder_cm.__exit__(None, None, None)
+
+    def fill_form(self, name, report):
+        d = self.driver
+        d.get(self.base + "/")
+        d.find_element(By.LINK_TEXT, "計測結果を発表する").click()
+        d.find_element(By.NAME, "name").send_keys(name)
+        d.find_element(By.NAME, "report").send_keys(report)
+        d.find_element(By.CSS_SELECTOR, "form.new button[type=submit]").click()
+
+    def test_a_real_run_is_posted_and_ranked(self):
+        d = self.driver
+        self.fill_form("実機テスト", self.report)
+        self.assertRegex(d.current_url, r"/posts/\d+$")
+        self.assertEqual(d.find_element(By.CSS_SELECTOR, "dd.name").text, "実機テスト")
+        total = re.search(r"^\s*([0-9.E+-]+) Sec\.$", self.report, re.M).group(1)
+        place = int(re.search(r"(\d+) 位", d.find_element(By.CSS_SELECTOR, "dl.post").text).group(1))
+        self.assertEqual(d.find_element(By.CSS_SELECTOR, "pre.report").text.splitlines()[0], "[[[ KAVRO5 RESULT ]]]")
+
+        d.get(self.base + "/")
+        rows = d.find_elements(By.CSS_SELECTOR, "table.ranking tbody tr")
+        names = [r.find_elements(By.TAG_NAME, "td")[11].text for r in rows]
+        totals = [float(r.find_elements(By.TAG_NAME, "td")[1].text) for r in rows]
+        self.assertEqual(totals, sorted(totals))
+        self.assertIn("実機テスト", names)
+        mine = names.index("実機テスト")
+        self.assertEqual(float(rows[mine].find_elements(By.TAG_NAME, "td")[1].text), float(total))
+        self.assertEqual(int(rows[mine].find_elements(By.TAG_NAME, "td")[0].text), place)
+
+    def test_a_script_in_the_name_is_text(self):
+        d = self.driver
+        hostile = "<script>document.title='pwned'</script>"  # within the 40 characters of a name
+        self.fill_form(hostile, report_blocks()[0])
+        self.assertEqual(d.find_element(By.CSS_SELECTOR, "dd.name").text, hostile)
+        self.assertIn(hostile, d.title)  # the title names the post: as text, and no script ran
+        d.get(self.base + "/")
+        self.assertEqual(d.title, "ランキング - KAVRO5 計測結果掲示板")
+        self.assertTrue(any(hostile == a.text for a in d.find_elements(By.CSS_SELECTOR, "table.ranking a")))
+
+    def test_a_paste_that_is_no_report_shows_the_message(self):
+        d = self.driver
+        self.fill_form("誰か", "これは計測結果ではありません")
+        message = d.find_element(By.CSS_SELECTOR, "p.message").text
+        self.assertIn("計測結果として読み取れませんでした", message)
+        self.assertEqual(d.find_element(By.NAME, "report").get_attribute("value"), "これは計測結果ではありません")
+        self.assertEqual(d.find_element(By.NAME, "name").get_attribute("value"), "誰か")
+
+
+if __name__ == "__main__":
+    if not CHROMIUM or not DRIVER:
+        print("SKIP: chromium or chromium-driver is not installed")
+        sys.exit(77)
+    if not KAVRO5:
+        print("SKIP: KAVRO5_BIN does not name the program")
+        sys.exit(77)
+    unittest.main(verbosity=2)

@@ -1,0 +1,150 @@
+"""Load on the board: 8 clients x 200 posts to 127.0.0.1, every acknowledged post
+present; then the same with the server killed by SIGKILL in the middle and
+restarted, every acknowledged post still present. Prints posts per second and
+the p50/p99 latency of acknowledged posts; bounded in time, no figure asserted."""
+import http.client
+import json
+import os
+import platform
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from board_server import DB_KIND, Folder, Server, fresh_database, report_blocks  # noqa: E402
+from server_test import sql  # noqa: E402
+
+CLIENTS = 8
+POSTS = 200
+DEADLINE = 600  # seconds for one phase, whatever the machine
+
+
+class Load:
+    def __init__(self, server):
+        self.server = server
+        self.port = server.port
+        self.lock = threading.Lock()
+        self.acked = []      # (id, latency seconds)
+        self.failures = 0    # requests that got no answer (the server was down)
+        self.refused = []    # answers other than 201
+
+    def client(self, n, body):
+        conn = None
+        done = 0
+        stop_at = time.monotonic() + DEADLINE
+        while done < POSTS and time.monotonic() < stop_at:
+            try:
+                if conn is None:
+                    conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+                start = time.monotonic()
+                conn.request("POST", "/api/runs", body=body, headers={"Content-Type": "application/json"})
+                r = conn.getresponse()
+                text = r.read()
+                latency = time.monotonic() - start
+                if r.getheader("Connection", "").lower() == "close":
+                    conn.close()
+                    conn = None
+                if r.status != 201:
+                    with self.lock:
+                        self.refused.append((r.status, text[:200]))
+                    return
+                with self.lock:
+                    self.acked.append((json.loads(text)["id"], latency))
+                done += 1
+            except (OSError, http.client.HTTPException):
+                # The server is down: this post may or may not have been kept; only
+                # an acknowledged one must be. Try again once it is back.
+                with self.lock:
+                    self.failures += 1
+                if conn:
+                    conn.close()
+                conn = None
+                time.sleep(0.05)
+
+    def run(self, kill_after=None, restart=None):
+        blocks = report_blocks()
+        threads = [threading.Thread(target=self.client, args=(
+            i, json.dumps({"report": blocks[i % len(blocks)], "name": "load-%d" % i}))) for i in range(CLIENTS)]
+        start = time.monotonic()
+        for t in threads:
+            t.start()
+        if kill_after is not None:
+            while len(self.acked) < kill_after and any(t.is_alive() for t in threads):
+                time.sleep(0.01)
+            self.server.kill()
+            killed_at = len(self.acked)
+            self.server = restart(self.port)
+            print("  killed (SIGKILL) after %d acknowledged posts, restarted" % killed_at)
+        for t in threads:
+            t.join()
+        return time.monotonic() - start
+
+
+def percentile(values, p):
+    values = sorted(values)
+    return values[min(len(values) - 1, int(round(p / 100 * (len(values) - 1))))]
+
+
+class LoadTest:
+    def __init__(self):
+        self.ok = True
+
+    def check(self, what, good):
+        print(("  ok: " if good else "  FAIL: ") + what)
+        self.ok &= bool(good)
+
+    def report(self, name, load, seconds):
+        latencies = [l for _, l in load.acked]
+        print("%s: %d posts acknowledged in %.2f s: %.0f posts/s; latency p50 %.1f ms, p99 %.1f ms; "
+              "%d requests unanswered" % (name, len(latencies), seconds, len(latencies) / seconds,
+                                         1000 * percentile(latencies, 50), 1000 * percentile(latencies, 99),
+                                         load.failures))
+
+    def present(self, db, load):
+        stored = {int(r[0]) for r in sql(db, ["SELECT id FROM posts"])}
+        acked = {i for i, _ in load.acked}
+        self.check("all %d acknowledged posts are in the database" % len(acked), acked <= stored)
+        self.check("no refusals: %s" % load.refused[:3], not load.refused)
+
+    def main(self):
+        model = platform.machine()
+        try:
+            with open("/proc/cpuinfo") as f:
+                model = next(line.split(":", 1)[1].strip() for line in f if line.startswith("model name"))
+        except (OSError, StopIteration):
+            pass
+        print("machine: %s, %d CPUs, load average %s; database: %s" % (
+            model, os.cpu_count(),
+            " ".join("%.2f" % x for x in os.getloadavg()), DB_KIND))
+        extra = ("--posts-per-minute", "0", "--reads-per-minute", "0")
+        with Folder() as folder:
+            db = fresh_database(folder)
+            server = Server(db, *extra)
+            load = Load(server)
+            seconds = load.run()
+            server.stop()
+            self.report("steady", load, seconds)
+            self.check("every client made its %d posts" % POSTS, len(load.acked) == CLIENTS * POSTS)
+            self.present(db, load)
+
+            db = fresh_database(folder)
+            server = Server(db, *extra)
+
+            def restart(port):
+                for _ in range(100):
+                    try:
+                        return Server(db, *extra, listen_port=port)
+                    except RuntimeError:
+                        time.sleep(0.1)  # the port is still being let go
+                raise RuntimeError("the board did not come back on port %d" % port)
+            load = Load(server)
+            seconds = load.run(kill_after=CLIENTS * POSTS // 2, restart=restart)
+            load.server.stop()
+            self.report("killed mid-way", load, seconds)
+            self.check("every client made its %d posts" % POSTS, len(load.acked) == CLIENTS * POSTS)
+            self.present(db, load)
+        return 0 if self.ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(LoadTest().main())
