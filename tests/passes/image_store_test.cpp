@@ -1,9 +1,11 @@
 // The image store on the fixture canvas, in a temporary folder.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -72,6 +74,7 @@ TEST_F(StoreFixture, CaptureThenShowGivesBackTheSamePixels) {
   EXPECT_EQ(fs::file_size("K5I1.BMP"), 874854u);
 }
 
+#ifndef _WIN32
 // Pages of a file that are in the page cache.
 size_t ResidentPages(const std::string& name) {
   int fd = ::open(name.c_str(), O_RDONLY);
@@ -87,7 +90,12 @@ size_t ResidentPages(const std::string& name) {
   return resident;
 }
 
+#endif
+
 TEST_F(StoreFixture, UncachedCapturesLeaveNothingInThePageCache) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no per-file way to drop cached pages";
+#else
   CAPTURE_IMAGE(program);
   const size_t cached = ResidentPages("K5I1.BMP");
   if (cached == 0) GTEST_SKIP() << "this file system keeps no page cache to compare with";
@@ -96,11 +104,14 @@ TEST_F(StoreFixture, UncachedCapturesLeaveNothingInThePageCache) {
   EXPECT_EQ(ResidentPages("K5I2.BMP"), 0u) << "written normally: " << cached << " pages cached";
   LOAD_IMAGE(program, 2);  // and it still reads back whole
   EXPECT_EQ(program.stats.bytes_read, 874854u);
+#endif
 }
 
 TEST_F(StoreFixture, LinkUnderTheNameIsReplacedNotFollowed) {
   WriteFile("victim", "keep me");
-  fs::create_symlink("victim", "K5I1.BMP");
+  std::error_code linked;
+  fs::create_symlink("victim", "K5I1.BMP", linked);
+  if (linked) GTEST_SKIP() << "no symbolic links here: " << linked.message();
   fs::create_symlink("nowhere", "K5I2.BMP");  // dangling
   CAPTURE_IMAGE(program);
   CAPTURE_IMAGE(program);
@@ -137,7 +148,9 @@ TEST_F(StoreFixture, BrokenFilesRaiseErrorsNamingThemAndKeepThePicture) {
       {"top-down", [&](const std::string& n) { WriteFile(n, upside); }},
       {"other width", [&](const std::string& n) { WriteFile(n, wide); }},
       {"folder", [](const std::string& n) { fs::create_directory(n); }},
+#ifndef _WIN32
       {"pipe", [](const std::string& n) { ::mkfifo(n.c_str(), 0600); }},
+#endif
   };
   uint16_t n = 100;
   for (const Case& c : cases) {
