@@ -1,5 +1,5 @@
 # The two commands of the README. Everything else lives in scripts/.
-.PHONY: all build run test fuzz deps clean
+.PHONY: all build run test fuzz deps clean windows test-windows
 
 all: build
 
@@ -18,5 +18,13 @@ test: build
 fuzz: deps
 	scripts/fuzz.sh
 
+# The Windows program, cross-built with mingw-w64 and tested under Wine.
+windows:
+	scripts/deps-windows.sh
+	scripts/build-windows.sh
+
+test-windows:
+	scripts/test-windows.sh
+
 clean:
-	rm -rf build
+	rm -rf build build-win

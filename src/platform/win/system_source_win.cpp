@@ -158,6 +158,17 @@ std::wstring ComputerName() {
   return GetComputerNameW(name, &size) ? std::wstring(name, size) : std::wstring();
 }
 
+std::string Architecture() {
+  SYSTEM_INFO info{};
+  GetNativeSystemInfo(&info);
+  switch (info.wProcessorArchitecture) {
+    case PROCESSOR_ARCHITECTURE_AMD64: return "x86_64";
+    case PROCESSOR_ARCHITECTURE_INTEL: return "x86";
+    case PROCESSOR_ARCHITECTURE_ARM64: return "aarch64";
+    default: return {};
+  }
+}
+
 void FillSystemBoard(Filler& filler, HKEY root, const std::wstring& description) {
   Key bios(root, description + L"\\BIOS");
   RegKey& key = filler.AddDevice("ROOT\\SYSTEMBOARD\\0000");
@@ -170,7 +181,9 @@ void FillSystemBoard(Filler& filler, HKEY root, const std::wstring& description)
   SetIfAny(key, "COMPUTERNAME", Clean(ComputerName()));
   std::string maker = Clean(bios.Value(L"SystemManufacturer"));
   std::string product = Clean(bios.Value(L"SystemProductName"));
-  SetIfAny(key, "MACHINETYPE", maker.empty() ? product : product.empty() ? maker : maker + " " + product);
+  std::string machine = maker.empty() ? product : product.empty() ? maker : maker + " " + product;
+  if (machine.empty()) machine = Architecture();  // as the Linux build falls back to uname's machine
+  SetIfAny(key, "MACHINETYPE", machine);
 }
 
 void FillVersion(RegistryHive& hive) {

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the Windows program and runs its tests under Wine: the core suite,
+# the front end's windows, canvas and clipboard, and a whole headless run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps-windows.sh
+scripts/build-windows.sh
+BUILD_DIR=${BUILD_DIR_WIN:-build-win}
+# The prefix is made once per build folder, before the tests share it.
+scripts/wine-prefix.sh "$BUILD_DIR/wineprefix"
+ctest --test-dir "$BUILD_DIR" --output-on-failure ${CTEST_ARGS:-}
