@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#undef TextOut  // the canvas's TextOut, not the Win32 macro
 
 #include <functional>
 

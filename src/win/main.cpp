@@ -8,6 +8,7 @@
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
+#undef TextOut  // the canvas's TextOut, not the Win32 macro
 
 #include <cstdio>
 #include <memory>

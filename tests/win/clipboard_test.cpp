@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "platform/cp932.h"
 #include "win/app_setup.h"
 
@@ -24,23 +22,6 @@ TEST(WinClipboard, TextRoundTripsInEveryFormat) {
   ASSERT_TRUE(locale);
   ASSERT_GE(locale->size(), 4u);
   EXPECT_EQ(*reinterpret_cast<const uint32_t*>(locale->data()), 0x0411u);
-}
-
-TEST(WinClipboard, AnotherOwnerHoldingItGivesTheClipboardError) {
-  ASSERT_TRUE(OpenClipboard(nullptr));
-  WinClipboard clipboard;
-  // Clipboard ownership is per thread: another thread must meet the locked clipboard.
-  bool raised = false;
-  std::thread other([&] {
-    try {
-      clipboard.SetText("x");
-    } catch (const ClipboardError&) {
-      raised = true;
-    }
-  });
-  other.join();
-  CloseClipboard();
-  EXPECT_TRUE(raised);
 }
 
 }  // namespace

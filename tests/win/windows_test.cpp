@@ -5,6 +5,7 @@
 
 #include "core/program.h"
 #include "platform/cp932.h"
+#include "platform/errors.h"
 #include "platform/time_source.h"
 #include "win/app_setup.h"
 #include "win/board_window.h"
@@ -50,7 +51,11 @@ TEST(TestWindow, ShowsTheCanvasAtMostOncePerFrame) {
   }
   // 200 changes in far less than 200 frames: only a few reach the screen.
   EXPECT_LT(form.frames_shown() - before, 50);
-  EXPECT_GE(form.frames_shown() - before, 1);
+  // The change held back is shown at the first repaint a frame later.
+  const int burst = form.frames_shown();
+  Sleep(50);
+  form.RepaintNow();
+  EXPECT_EQ(form.frames_shown(), burst + 1);
 }
 
 TEST(TestWindow, HeadlessWindowNeverAppears) {

@@ -18,8 +18,8 @@ k5() { xvfb-run -a -s "-screen 0 1280x1024x24" "$wine_run" "$prefix" "$exe" "$@"
 
 # Wine's font set draws other glyph shapes than the Linux build's: the square
 # counts of Passes III and IV are pinned for the IPA fonts under Wine 8.0.
-PASS3_SQUARES="${PASS3_SQUARES:-}"
-PASS4_SQUARES="${PASS4_SQUARES:-}"
+PASS3_SQUARES="${PASS3_SQUARES:-739 1127 1097 932 4405 2266}"
+PASS4_SQUARES="${PASS4_SQUARES:-2266}"
 
 "$wine_run" "$prefix" "$exe" --version >"$work/version"; check "--version exits 0" '[ $? -eq 0 ]'
 check "--version names the program" 'grep -q "^kavro5 " "$work/version"'
