@@ -18,17 +18,15 @@ target_compile_definitions(kavro5_core_tests PRIVATE KAVRO5_FIXTURES="${WIN_TEST
 add_test(NAME win.core_tests COMMAND kavro5_core_tests)
 set_tests_properties(win.core_tests PROPERTIES TIMEOUT 900)
 
-# The Win32 front end: windows, canvas, clipboard. They need a display: Wine
-# on an in-memory X server.
+# The Win32 front end: windows, canvas, clipboard. Every Wine test needs the
+# same display (a prefix's desktop process keeps the display it started with):
+# scripts/test-windows.sh runs the whole of CTest on one in-memory X server.
 file(GLOB WIN_FRONT_TESTS CONFIGURE_DEPENDS ${WIN_TEST_DIR}/win/*_test.cpp)
 add_executable(kavro5_win_tests ${WIN_FRONT_TESTS})
 target_link_libraries(kavro5_win_tests PRIVATE kavro5_win kavro5_src_headers gtest gtest_main)
 target_include_directories(kavro5_win_tests PRIVATE ${WIN_TEST_DIR})
-find_program(XVFB_RUN xvfb-run)
-set(WIN_DISPLAY ${XVFB_RUN} -a -s "-screen 0 1280x1024x24")
 add_test(NAME win.front_end_tests
-         COMMAND ${WIN_DISPLAY} ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${KAVRO5_WINEPREFIX}
-                 $<TARGET_FILE:kavro5_win_tests>)
+         COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${KAVRO5_WINEPREFIX} $<TARGET_FILE:kavro5_win_tests>)
 set_tests_properties(win.front_end_tests PROPERTIES TIMEOUT 300)
 
 # One whole headless run and a second for the history, as a user starts them.

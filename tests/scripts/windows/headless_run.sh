@@ -14,7 +14,8 @@ fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 # Wine's own X connection note at the server's end is not the program's.
 errors() { grep -v -e '^X connection to' -e '^$' "$1"; }
-k5() { xvfb-run -a -s "-screen 0 1280x1024x24" "$wine_run" "$prefix" "$exe" "$@"; }
+# The display is the caller's (scripts/test-windows.sh gives all Wine tests one).
+k5() { "$wine_run" "$prefix" "$exe" "$@"; }
 
 # Wine's font set draws other glyph shapes than the Linux build's: the square
 # counts of Passes III and IV are pinned for the IPA fonts under Wine 8.0.
