@@ -316,7 +316,11 @@ TEST(ReportStage, AnyFolderNameGivesTheReportsAndItsCurrentDirLine) {
     std::string shown;   // in the reports, CP932
   };
   const Case cases[] = {
+#ifdef _WIN32
+      {"with  spaces", "with  spaces"},  // Windows drops a name's trailing spaces
+#else
       {"with  spaces ", "with  spaces "},
+#endif
       {"結果フォルダ①", ToCp932("結果フォルダ①")},
       {"絵文字😀と🍣", ToCp932("絵文字?と?")},
 #ifndef _WIN32
