@@ -1,5 +1,5 @@
 # The two commands of the README. Everything else lives in scripts/.
-.PHONY: all build run test fuzz deps clean board
+.PHONY: all build run test fuzz deps clean board windows test-windows
 
 all: build
 
@@ -21,5 +21,13 @@ board: build
 fuzz: deps
 	scripts/fuzz.sh
 
+# The Windows program, cross-built with mingw-w64 and tested under Wine.
+windows:
+	scripts/deps-windows.sh
+	scripts/build-windows.sh
+
+test-windows:
+	scripts/test-windows.sh
+
 clean:
-	rm -rf build
+	rm -rf build build-win

@@ -24,6 +24,8 @@ std::string LinuxSystemSource::CurrentFolder() {
   return ToCp932(buffer.data());
 }
 
+std::unique_ptr<SystemSource> HostSystemSource() { return std::make_unique<LinuxSystemSource>(); }
+
 uint32_t LinuxSystemSource::CPUID_EBX() { return CpuidLeaf0Ebx(); }
 uint32_t LinuxSystemSource::CPUID_EDX() { return CpuidLeaf0Edx(); }
 uint32_t LinuxSystemSource::CPUID_ECX() { return CpuidLeaf0Ecx(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -45,5 +46,8 @@ class LinuxSystemSource : public SystemSource {
  private:
   std::string root_;
 };
+
+// The running system without a display (Linux or Windows, as built).
+std::unique_ptr<SystemSource> HostSystemSource();
 
 }  // namespace k5

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,9 @@ std::string CPU_TEXT(const std::string& vendor, uint32_t signature, const std::s
 }
 
 void WRITE_SYSINFO(Program& p) {
-  LinuxSystemSource fallback;  // a program without a front end still describes its machine
-  SystemSource& system = p.system ? *p.system : fallback;
+  // A program without a front end still describes its machine.
+  std::unique_ptr<SystemSource> fallback = p.system ? nullptr : HostSystemSource();
+  SystemSource& system = p.system ? *p.system : *fallback;
   RunState& s = p.state;
   InfoList info;
 

@@ -113,6 +113,9 @@ namespace {
 // Qt sets the C library's locale from the environment; under a locale with a
 // decimal comma the figures must still be written and read with ".".
 TEST(Formatting, FiguresIgnoreADecimalCommaLocale) {
+#ifdef _WIN32
+  GTEST_SKIP() << "builds its comma locale with glibc's localedef";
+#else
   test::TempDir dir;
   const std::string path = dir.path().string();
   if (std::system(("localedef -i de_DE -f UTF-8 " + path + "/de_DE.UTF-8 >/dev/null 2>&1").c_str()) != 0)
@@ -137,6 +140,7 @@ TEST(Formatting, FiguresIgnoreADecimalCommaLocale) {
 
   std::setlocale(LC_NUMERIC, before.c_str());
   if (old_path) setenv("LOCPATH", saved_path.c_str(), 1); else unsetenv("LOCPATH");
+#endif
 }
 
 }  // namespace

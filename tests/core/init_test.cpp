@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cerrno>
 
 #include "core/program.h"
@@ -38,7 +40,11 @@ TEST_F(InitFixture, ErasesLeftoverImagesOneTo2000Only) {
   EXPECT_FALSE(test::Exists("K5I7.BMP"));
   EXPECT_FALSE(test::Exists("K5I2000.BMP"));
   EXPECT_TRUE(test::Exists("K5I2001.BMP"));
+#ifdef _WIN32
+  EXPECT_FALSE(test::Exists("k5i3.bmp"));  // Windows names ignore case: it was K5I3.BMP
+#else
   EXPECT_TRUE(test::Exists("k5i3.bmp"));  // names are exact, as the files were written
+#endif
   EXPECT_EQ(program.state.BLINK_STATE, 1);
   EXPECT_EQ(program.state.REPORT_MODE, 0);
   EXPECT_EQ(program.state.CLOCK_BASE_TIME, DayFraction(9, 0, 0, 0));
@@ -62,7 +68,7 @@ TEST_F(InitFixture, AFailedEraseIsReportedAfterTheRestHasRun) {
 }
 
 TEST_F(InitFixture, AFolderNamedLikeAnImageIsLeftAlone) {
-  ASSERT_EQ(::mkdir("K5I5.BMP", 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory("K5I5.BMP"));
   INIT(program);
   EXPECT_TRUE(test::Exists("K5I5.BMP"));
 }

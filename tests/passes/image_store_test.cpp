@@ -1,10 +1,12 @@
 // The image store on the fixture canvas, in a temporary folder.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <filesystem>
@@ -73,6 +75,7 @@ TEST_F(StoreFixture, CaptureThenShowGivesBackTheSamePixels) {
   EXPECT_EQ(fs::file_size("K5I1.BMP"), 874854u);
 }
 
+#ifndef _WIN32
 // Pages of a file that are in the page cache.
 size_t ResidentPages(const std::string& name) {
   int fd = ::open(name.c_str(), O_RDONLY);
@@ -94,8 +97,12 @@ bool FolderLivesInMemory() {
   if (::statfs(".", &fs) != 0) return false;
   return fs.f_type == 0x01021994 /* tmpfs */ || fs.f_type == static_cast<decltype(fs.f_type)>(0x858458f6) /* ramfs */;
 }
+#endif
 
 TEST_F(StoreFixture, UncachedCapturesLeaveNothingInThePageCache) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no per-file way to drop cached pages";
+#else
   if (FolderLivesInMemory())
     GTEST_SKIP() << "the temporary folder " << folder.path() << " is in memory (tmpfs): its pages cannot be dropped";
   CAPTURE_IMAGE(program);
@@ -106,11 +113,14 @@ TEST_F(StoreFixture, UncachedCapturesLeaveNothingInThePageCache) {
   EXPECT_EQ(ResidentPages("K5I2.BMP"), 0u) << "written normally: " << cached << " pages cached";
   LOAD_IMAGE(program, 2);  // and it still reads back whole
   EXPECT_EQ(program.stats.bytes_read, 874854u);
+#endif
 }
 
 TEST_F(StoreFixture, LinkUnderTheNameIsReplacedNotFollowed) {
   WriteFile("victim", "keep me");
-  fs::create_symlink("victim", "K5I1.BMP");
+  std::error_code linked;
+  fs::create_symlink("victim", "K5I1.BMP", linked);
+  if (linked) GTEST_SKIP() << "no symbolic links here: " << linked.message();
   fs::create_symlink("nowhere", "K5I2.BMP");  // dangling
   CAPTURE_IMAGE(program);
   CAPTURE_IMAGE(program);
@@ -147,7 +157,9 @@ TEST_F(StoreFixture, BrokenFilesRaiseErrorsNamingThemAndKeepThePicture) {
       {"top-down", [&](const std::string& n) { WriteFile(n, upside); }},
       {"other width", [&](const std::string& n) { WriteFile(n, wide); }},
       {"folder", [](const std::string& n) { fs::create_directory(n); }},
+#ifndef _WIN32
       {"pipe", [](const std::string& n) { ::mkfifo(n.c_str(), 0600); }},
+#endif
   };
   uint16_t n = 100;
   for (const Case& c : cases) {

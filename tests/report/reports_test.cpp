@@ -284,6 +284,9 @@ struct RealFolder : testing::FakeSystem {
 // The current folder is the one text of the block that a user names freely: in
 // the HTML report it must stay text. (Checked wherever the block shows it.)
 TEST(ReportStage, FolderNameBecomesNoMarkupInTheHtmlReport) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows allows no '<' or '>' in a folder name";
+#endif
   TempDir folder("a<b>&c");
   ReportRig rig;
   RealFolder system;
@@ -306,7 +309,9 @@ TEST(ReportStage, LinksUnderTheReportNamesAreReplacedNotFollowed) {
   ReportRig rig;
   std::filesystem::create_directory("other");
   WriteFile("other/kept.txt", "someone else's file\r\n");
-  std::filesystem::create_symlink("other/kept.txt", kTextReport);
+  std::error_code linked;
+  std::filesystem::create_symlink("other/kept.txt", kTextReport, linked);
+  if (linked) GTEST_SKIP() << "no symbolic links here: " << linked.message();
   std::filesystem::create_symlink("other/created.htm", kHtmlReport);  // dangling
   WRITE_REPORTS(rig.program);
   EXPECT_EQ(ReadFile("other/kept.txt"), "someone else's file\r\n");
@@ -327,10 +332,16 @@ TEST(ReportStage, AnyFolderNameGivesTheReportsAndItsCurrentDirLine) {
     std::string shown;   // in the reports, CP932
   };
   const Case cases[] = {
+#ifdef _WIN32
+      {"with  spaces", "with  spaces"},  // Windows drops a name's trailing spaces
+#else
       {"with  spaces ", "with  spaces "},
+#endif
       {"結果フォルダ①", ToCp932("結果フォルダ①")},
       {"絵文字😀と🍣", ToCp932("絵文字?と?")},
-      {"caf\xE9 \xFF", "caf? ?"},  // not UTF-8 at all
+#ifndef _WIN32
+      {"caf\xE9 \xFF", "caf? ?"},  // not UTF-8 at all (Windows names are UTF-16)
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -341,7 +352,8 @@ TEST(ReportStage, AnyFolderNameGivesTheReportsAndItsCurrentDirLine) {
     WriteFile(kTextReport, "older text run\r\n");
     WRITE_REPORTS(rig.program);
     const std::string line =
-        "# Current Dir  : " + folder.path().parent_path().string() + "/" + c.shown;
+        "# Current Dir  : " + folder.path().parent_path().string() +
+        std::string(1, static_cast<char>(std::filesystem::path::preferred_separator)) + c.shown;
     const std::vector<std::string> text = CrLfLines(ReadFile(kTextReport));
     EXPECT_NE(std::find(text.begin(), text.end(), line), text.end()) << ToUtf8(line);
     EXPECT_EQ(text.back(), "older text run");

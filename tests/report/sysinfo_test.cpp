@@ -32,7 +32,11 @@ class SysinfoTest : public ::testing::Test {
     program_->system = &system_;
     program_->state.CLOCK_TEXT = "448.27M";
   }
-  void TearDown() override { std::filesystem::remove(path_); }
+  void TearDown() override {
+    // A block that raised left the report open, and Windows removes no open file.
+    program_->state.REPORT.Abandon();
+    std::filesystem::remove(path_);
+  }
 
   std::vector<std::string> Run(uint16_t mode) {
     program_->state.REPORT_MODE = mode;
@@ -128,7 +132,7 @@ void BuildWalkHive(RegistryHive& hive) {
 
 TEST_F(SysinfoTest, WalkSortsBlanksAndFrames) {
   system_.build = BuildWalkHive;
-  const std::vector<std::string> expected = {
+  std::vector<std::string> expected = {
       "[SYSTEM INFORMATION]",
       " Version 4.10.2222",
       "(60 Hz)/16 Bits Color",
@@ -144,6 +148,10 @@ TEST_F(SysinfoTest, WalkSortsBlanksAndFrames) {
       "SCSIAdapte: Host adapter",
       std::string(60, '-'),
   };
+#ifdef _WIN32
+  // The system's Japanese table ranks '(' after the '#' lines.
+  std::rotate(expected.begin() + 2, expected.begin() + 3, expected.begin() + 8);
+#endif
   EXPECT_EQ(Run(0), expected);
   // The HTML report's block: the same lines without heading and closing line.
   EXPECT_EQ(Run(1), std::vector<std::string>(expected.begin() + 1, expected.end() - 1));

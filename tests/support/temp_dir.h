@@ -2,13 +2,16 @@
 // folder for the life of the object; everything in it is removed afterwards.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 
 namespace k5::test {
@@ -16,12 +19,18 @@ namespace k5::test {
 class TempDir {
  public:
   explicit TempDir(const std::string& subfolder = {}) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kavro5-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    root_ = pattern;
+    // A fresh folder of a random name (create_directory says whether it was new).
+    std::random_device random;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int tries = 0;; ++tries) {
+      if (tries == 100) std::abort();
+      root_ = base / ("kavro5-test-" + std::to_string(random()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(root_, ec)) break;
+    }
     path_ = root_;
     if (!subfolder.empty()) {
-      path_ /= subfolder;
+      path_ /= std::filesystem::path(std::u8string(subfolder.begin(), subfolder.end()));  // UTF-8 everywhere
       std::filesystem::create_directory(path_);
     }
     old_ = std::filesystem::current_path();
@@ -57,8 +66,8 @@ inline std::string ReadFile(const std::string& name) {
 }
 
 inline bool Exists(const std::string& name) {
-  struct stat st {};
-  return ::lstat(name.c_str(), &st) == 0;
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(name, ec));
 }
 
 inline std::map<std::string, std::string> TempDir::Snapshot() const {

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what the Windows build and its tests under Wine need on Debian 12:
+# the mingw-w64 cross compiler (posix threads), Wine, NSIS, zip, GoogleTest's
+# sources (built for Windows by the cross build) and the Japanese locale that
+# gives Wine code page 932. Idempotent.
+set -euo pipefail
+
+packages=(
+  cmake make
+  mingw-w64 g++-mingw-w64-x86-64-posix
+  wine wine64
+  nsis zip
+  googletest
+  fonts-ipafont-gothic fonts-ipafont-mincho
+  xvfb xauth imagemagick
+  locales
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Wine takes its ANSI code page from LC_ALL: ja_JP.UTF-8 gives 932.
+if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf8'; then
+  if ! grep -qx 'ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'ja_JP.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  fi
+  $SUDO locale-gen
+fi

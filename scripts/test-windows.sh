@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the Windows program and runs its tests under Wine: the core suite,
+# the front end's windows, canvas and clipboard, and a whole headless run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps-windows.sh
+scripts/build-windows.sh
+BUILD_DIR=${BUILD_DIR_WIN:-build-win}
+# The prefix is made once per build folder, before the tests share it.
+scripts/wine-prefix.sh "$BUILD_DIR/wineprefix"
+# A prefix's desktop process keeps the display it was started with: every Wine
+# process of the tests runs on one in-memory X server, from a stopped prefix.
+export WINEPREFIX=$(realpath "$BUILD_DIR/wineprefix")
+wineserver -k 2>/dev/null || true
+status=0
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir "$BUILD_DIR" --output-on-failure ${CTEST_ARGS:-} || status=$?
+wineserver -k 2>/dev/null || true
+exit $status

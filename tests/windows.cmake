@@ -1,0 +1,36 @@
+# The tests of the Windows build, each test program run whole under Wine (one
+# Wine start per program, not per test: a start costs about a second).
+set(WIN_TEST_DIR ${CMAKE_SOURCE_DIR}/tests)
+set(WIN_CORE_TESTS "")
+foreach(layer platform core report passes cli)
+  file(GLOB layer_tests CONFIGURE_DEPENDS ${WIN_TEST_DIR}/${layer}/*_test.cpp)
+  list(APPEND WIN_CORE_TESTS ${layer_tests})
+endforeach()
+# The Linux system tree has no counterpart here; the Windows filler has its own tests.
+list(FILTER WIN_CORE_TESTS EXCLUDE REGEX "/linux_registry_test\\.cpp$")
+file(GLOB platform_win_tests CONFIGURE_DEPENDS ${WIN_TEST_DIR}/platform/win/*_test.cpp)
+list(APPEND WIN_CORE_TESTS ${platform_win_tests})
+
+add_executable(kavro5_core_tests ${WIN_CORE_TESTS})
+target_link_libraries(kavro5_core_tests PRIVATE kavro5_cli kavro5_src_headers gtest gtest_main gmock)
+target_include_directories(kavro5_core_tests PRIVATE ${WIN_TEST_DIR})
+target_compile_definitions(kavro5_core_tests PRIVATE KAVRO5_FIXTURES="${WIN_TEST_DIR}/fixtures")
+add_test(NAME win.core_tests COMMAND kavro5_core_tests)
+set_tests_properties(win.core_tests PROPERTIES TIMEOUT 900)
+
+# The Win32 front end: windows, canvas, clipboard. Every Wine test needs the
+# same display (a prefix's desktop process keeps the display it started with):
+# scripts/test-windows.sh runs the whole of CTest on one in-memory X server.
+file(GLOB WIN_FRONT_TESTS CONFIGURE_DEPENDS ${WIN_TEST_DIR}/win/*_test.cpp)
+add_executable(kavro5_win_tests ${WIN_FRONT_TESTS})
+target_link_libraries(kavro5_win_tests PRIVATE kavro5_win kavro5_src_headers gtest gtest_main)
+target_include_directories(kavro5_win_tests PRIVATE ${WIN_TEST_DIR})
+add_test(NAME win.front_end_tests
+         COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${KAVRO5_WINEPREFIX} $<TARGET_FILE:kavro5_win_tests>)
+set_tests_properties(win.front_end_tests PROPERTIES TIMEOUT 300)
+
+# One whole headless run and a second for the history, as a user starts them.
+add_test(NAME win.headless_run
+         COMMAND bash ${WIN_TEST_DIR}/scripts/windows/headless_run.sh $<TARGET_FILE:kavro5>
+                 ${KAVRO5_WINEPREFIX})
+set_tests_properties(win.headless_run PROPERTIES TIMEOUT 1200)
