@@ -1,13 +1,19 @@
 #include "cli/command_line.h"
 
+#ifndef _WIN32
 #include <pwd.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include "platform/cp932.h"
+#include "platform/errors.h"
+#include "platform/folder_lock.h"
 
 namespace k5 {
 
@@ -64,8 +70,12 @@ std::string ExpandHome(const std::string& dir, const std::string& home) {
 
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+#ifdef _WIN32
+  if (const char* profile = std::getenv("USERPROFILE"); profile != nullptr && *profile != '\0') return profile;
+#else
   if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr)
     return user->pw_dir;
+#endif
   return "/";
 }
 
@@ -75,7 +85,9 @@ void EnterFolder(const std::string& dir, bool create) {
     std::filesystem::create_directories(dir, error);
     if (error) throw Error("フォルダ " + dir + " を作れません: " + error.message());
   }
-  if (chdir(dir.c_str()) != 0) throw Error("フォルダ " + dir + " に移れません: " + std::strerror(errno));
+  std::error_code error;
+  std::filesystem::current_path(std::filesystem::path(std::u8string(dir.begin(), dir.end())), error);
+  if (error) throw Error("フォルダ " + dir + " に移れません: " + error.message());
 }
 
 Options ParseCommandLine(const std::vector<std::string>& args) {
@@ -141,6 +153,16 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
     if (o.json && !o.history) throw UsageError("'--json' needs '--run' or '--history'");
   }
   return o;
+}
+
+void TakeFolder(FolderLock& lock) {
+  CheckCp932Converter();
+  if (lock.Take(".") != FolderLock::Result::held_elsewhere) return;
+  std::error_code error;
+  const std::string folder = std::filesystem::current_path(error).string();
+  throw Error("このフォルダでは別の KAVRO5 が実行中です（フォルダ " +
+              ControlsAsUnderscores(error ? std::string(".") : folder) +
+              "）。それが終わるのを待つか、別のフォルダで実行してください。");
 }
 
 std::string UsageText() {

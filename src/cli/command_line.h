@@ -43,6 +43,13 @@ std::string HomeFolder();
 // Makes `dir` the current folder, first making it (and the folders above it)
 // when `create` is set; an Error naming the folder and the reason when that fails.
 void EnterFolder(const std::string& dir, bool create);
+
+class FolderLock;
+// The current folder's lock for this program, or an Error naming the folder
+// when another program holds it. The CP932 converter is checked first, as
+// every text needs it.
+void TakeFolder(FolderLock& lock);
+
 std::string UsageText();
 std::string VersionText();
 

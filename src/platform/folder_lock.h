@@ -25,7 +25,11 @@ class FolderLock {
   Result Take(const std::string& folder);
 
  private:
+#ifdef _WIN32
+  void* handle_ = nullptr;  // the folder's own handle, held without sharing deletion
+#else
   int fd_ = -1;
+#endif
 };
 
 }  // namespace k5

@@ -42,18 +42,6 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
   }
 }
 
-// The folder's lock, or an error naming the folder; the C library's CP932
-// converter is checked first, as every text needs it.
-void TakeFolder(k5::FolderLock& lock) {
-  k5::CheckCp932Converter();
-  if (lock.Take(".") != k5::FolderLock::Result::held_elsewhere) return;
-  std::error_code error;
-  const std::string folder = std::filesystem::current_path(error).string();
-  throw k5::Error("このフォルダでは別の KAVRO5 が実行中です（フォルダ " +
-                  k5::ControlsAsUnderscores(error ? std::string(".") : folder) +
-                  "）。それが終わるのを待つか、別のフォルダで実行してください。");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +113,7 @@ int main(int argc, char** argv) {
   // Before INIT's erase: a second program in this folder would destroy the
   // first one's run, so it stops here and touches nothing.
   k5::FolderLock folder_lock;
-  if (!k5::Guard(errors, [&folder_lock] { TakeFolder(folder_lock); })) return 1;
+  if (!k5::Guard(errors, [&folder_lock] { k5::TakeFolder(folder_lock); })) return 1;
   // Only a program that owns the folder may erase its work images.
   k5::EraseImagesOnInterrupt(headless && !options.quiet && isatty(STDERR_FILENO)
                                  ? "\nkavro5: interrupted\n"  // below the progress line

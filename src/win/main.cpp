@@ -19,8 +19,12 @@
 #include "cli/headless.h"
 #include "cli/progress.h"
 #include "core/program.h"
+#include "core/work_images.h"
 #include "passes/run_driver.h"
 #include "platform/cpu.h"
+#include "platform/errors.h"
+#include "platform/folder_lock.h"
+#include "platform/guard.h"
 #include "platform/time_source.h"
 #include "platform/win/wide.h"
 #include "report/history.h"
@@ -78,7 +82,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     std::fputs(k5::VersionText().c_str(), stdout);
     return 0;
   }
-  if (options.history) return k5::HistoryCommand(options.json, stdout, stderr);  // no windows
+  const std::string folder = options.folder.empty() ? "" : k5::ExpandHome(options.folder, k5::HomeFolder());
+  if (options.history) {  // no windows; only reads, so a missing folder is not made
+    try {
+      if (!folder.empty()) k5::EnterFolder(folder, /*create=*/false);
+    } catch (const k5::Error& e) {
+      std::fprintf(stderr, "kavro5: %s\n", e.what());
+      return 1;
+    }
+    return k5::HistoryCommand(options.json, stdout, stderr);
+  }
+  if (options.post) {
+    std::fputs("kavro5: --post is not available in the Windows program; paste the report into the board's form\n",
+               stderr);
+    return 2;
+  }
 
   const bool headless = options.run;
   k5::SetUpApplication(instance);
@@ -95,6 +113,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   k5::StderrErrorSink stderr_errors;
   k5::MessageBoxErrorSink box_errors;
   k5::ErrorSink& errors = headless ? static_cast<k5::ErrorSink&>(stderr_errors) : box_errors;
+
+  // Before the lock and INIT, which clear leftover work images in the folder
+  // the program works in.
+  if (!folder.empty() && !k5::Guard(errors, [&folder] { k5::EnterFolder(folder, /*create=*/true); }))
+    return 1;
+  // Before INIT's erase: a second program in this folder would destroy the
+  // first one's run, so it stops here and touches nothing.
+  k5::FolderLock folder_lock;
+  if (!k5::Guard(errors, [&folder_lock] { k5::TakeFolder(folder_lock); })) return 1;
+  // Only a program that owns the folder may erase its work images.
+  k5::EraseImagesOnInterrupt("kavro5: interrupted\n");
 
   k5::TForm1 form1(program, errors, /*ask_on_close=*/!headless);  // runs INIT
   k5::TForm2 form2(/*visible=*/!headless);

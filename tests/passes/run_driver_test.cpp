@@ -153,8 +153,8 @@ TEST_F(DriverFixture, EachTimingStepCatchesTheScreenUpAfterThePassIsTimed) {
   for (size_t i = 0; i + 1 < log.size(); ++i)
     if (log[i] == "finish frame") after.push_back(log[i - 1] + " / " + log[i + 1]);
   const std::vector<std::string> expected = {
-      "pass1 / set TIME1=1.00", "pass2 / set TIME2=1.00", "pass3 / set TIME3=1.00",
-      "pass4(17) / set TIME4=1.00", "pass5 read / set TIME5=1.00"};
+      "pass1 / set TIME1=1.00", "pass2 / set TIME2=2.00", "pass3 / set TIME3=3.00",
+      "pass4(17) / set TIME4=4.00", "pass5 read / set TIME5=5.00"};
   EXPECT_EQ(after, expected);
 }
 

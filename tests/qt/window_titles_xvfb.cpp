@@ -65,7 +65,7 @@ void ExpectTitle(QWidget& window, const std::string& title) {
 
 struct WindowTitles : ::testing::Test {
   test::TempDir dir;  // INIT clears work images where it starts
-  test::SteppingTime time{DayFraction(8, 0, 0, 0), 0};
+  test::FakeClock time{DayFraction(8, 0, 0, 0), 0};
   test::FixedCounter tsc;
   test::CollectingErrors errors;
   Program program;
@@ -89,6 +89,7 @@ TEST_F(WindowTitles, TestWindowBeforeAndDuringARun) {
   for (const char* caption : {"KAVRO5 - Pass Ⅰ : 文字描画 (1/280)", "KAVRO5 - Pass Ⅲ : 文字を矩形集合に分割",
                               "KAVRO5 - Pass Ⅴ : 図形読み込み[FPS] (400/400)"}) {
     form2.SetCaption(ToCp932(caption));
+    form2.FinishFrame();  // a caption may wait for the next display frame
     ExpectTitle(form2, caption);
   }
 }

@@ -84,10 +84,12 @@ for moment in "${moments[@]}"; do
 
   # The next start erases what the killed run left. A folder in the place of
   # work image 3 stops the new run at its third capture, so that only the
-  # start's erasing can have removed images 4 and up.
+  # start's erasing can have removed images 4 and up. A kill in the report
+  # stage may leave a backup beside its report: START then stops before Pass I
+  # and says so, after the start has erased the images all the same.
   rm -f K5I3.BMP && mkdir K5I3.BMP
   "$bin" --run --quiet >/dev/null 2>"$work/err2"; rc=$?
-  [ $rc -eq 1 ] && grep -q K5I3.BMP "$work/err2" ||
+  [ $rc -eq 1 ] && grep -qE 'K5I3\.BMP|KAVRO5\$\.(TXT|HTM)' "$work/err2" ||
     bad "after '$label' the next run did not stop at K5I3.BMP (status $rc): $(head -c 300 "$work/err2")"
   remaining=$(find . -maxdepth 1 -name 'K5I*.BMP' -type f | wc -l)
   [ "$remaining" -eq 0 ] || bad "after '$label' $remaining work images are still there"

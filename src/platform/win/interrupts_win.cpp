@@ -1,0 +1,44 @@
+#include <windows.h>
+
+#include <string>
+
+#include "platform/interrupts.h"
+#include "platform/win/wide.h"
+
+namespace k5 {
+namespace {
+
+std::wstring g_prefix;
+std::wstring g_suffix;
+int g_last = 0;
+std::string g_line;
+
+// Runs on a thread of its own that the console starts, so ordinary calls are safe.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  int code;
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT: code = 128 + 2; break;  // as SIGINT
+    case CTRL_CLOSE_EVENT: code = 128 + 1; break;  // the console went away, as SIGHUP
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT: code = 128 + 15; break;  // as SIGTERM
+    default: return FALSE;
+  }
+  for (int n = 1; n <= g_last; ++n) DeleteFileW((g_prefix + std::to_wstring(n) + g_suffix).c_str());
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), g_line.data(), static_cast<DWORD>(g_line.size()), &written, nullptr);
+  ExitProcess(static_cast<UINT>(code));
+}
+
+}  // namespace
+
+void EraseFilesOnInterrupt(const std::string& prefix, const std::string& suffix, int last,
+                           const std::string& line) {
+  g_prefix = Widen(prefix);
+  g_suffix = Widen(suffix);
+  g_last = last;
+  g_line = line;
+  SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+}  // namespace k5
