@@ -16,7 +16,8 @@ if(WIN_SOURCES)
   add_library(kavro5_win STATIC ${WIN_SOURCES})
   kavro5_layer_view(kavro5_win ${KAVRO5_LAYERS} win)
   target_link_libraries(kavro5_win PUBLIC kavro5_cli gdi32 user32 shell32 comctl32)
-  target_compile_definitions(kavro5_win PUBLIC KAVRO5_BOARD_URL="${KAVRO5_BOARD_URL}")
+  target_compile_definitions(kavro5_win PUBLIC KAVRO5_BOARD_URL="${KAVRO5_BOARD_URL}"
+    KAVRO5_CMAKE_VERSION="${CMAKE_VERSION}")
 
   add_executable(kavro5 WIN32 src/win/main.cpp src/win/kavro5.rc)
   kavro5_layer_view(kavro5 ${KAVRO5_LAYERS} win)

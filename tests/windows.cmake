@@ -8,6 +8,8 @@ foreach(layer platform core report passes cli)
 endforeach()
 # The Linux system tree has no counterpart here; the Windows filler has its own tests.
 list(FILTER WIN_CORE_TESTS EXCLUDE REGEX "/linux_registry_test\\.cpp$")
+# A child killed at chosen moments needs fork(): the POSIX build checks the report stage that way.
+list(FILTER WIN_CORE_TESTS EXCLUDE REGEX "/report_kill_test\\.cpp$")
 file(GLOB platform_win_tests CONFIGURE_DEPENDS ${WIN_TEST_DIR}/platform/win/*_test.cpp)
 list(APPEND WIN_CORE_TESTS ${platform_win_tests})
 

@@ -81,6 +81,7 @@ QLineEdit* MakeReadout(QWidget* parent, QRect geometry, const QFont& font, const
 #define KAVRO5_COMPILER "C++"
 #endif
 #define KAVRO5_BUILD_TOOLS KAVRO5_COMPILER ", Qt " QT_VERSION_STR ", CMake " KAVRO5_CMAKE_VERSION
+#define KAVRO5_EDITION "KAVRO5 for Linux"
 
 QStringList TForm1::ReadMeLines() {
   static const char* const kLines[] = {

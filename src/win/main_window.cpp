@@ -29,6 +29,10 @@ constexpr RECT kPanel2{8, 32, 8 + 177, 32 + 41};
 bool Has(const std::vector<HWND>& list, HWND h) { return std::find(list.begin(), list.end(), h) != list.end(); }
 }  // namespace
 
+// The credit block names the tools this very program was built with.
+#define KAVRO5_BUILD_TOOLS "GCC " __VERSION__ ", mingw-w64 " __MINGW64_VERSION_STR ", CMake " KAVRO5_CMAKE_VERSION
+#define KAVRO5_EDITION "KAVRO5 for Windows"
+
 TForm1::TForm1(Program& program, ErrorSink& errors, bool ask_on_close)
     : program_(program), errors_(errors), ask_on_close_(ask_on_close) {
   static bool registered = false;

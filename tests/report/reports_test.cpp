@@ -278,7 +278,7 @@ TEST(ReportStage, HeadlessRunHasNoClipboardAndSaysNothing) {
 // names it (CP932, "?" for what CP932 cannot hold).
 struct RealFolder : testing::FakeSystem {
   RealFolder() { build = testing::SmallMachine; }
-  std::string CurrentFolder() override { return LinuxSystemSource().CurrentFolder(); }
+  std::string CurrentFolder() override { return HostSystemSource()->CurrentFolder(); }
 };
 
 // The current folder is the one text of the block that a user names freely: in

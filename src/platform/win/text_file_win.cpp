@@ -223,3 +223,30 @@ void TextFile::Close() {
 }
 
 }  // namespace k5
+
+namespace k5 {
+
+void TextFile::CloseKeepingWhatIsSound() noexcept {
+  if (fd_ >= 0 && writing_ && !write_failed_) {
+    try {
+      WriteAll(buffer_);
+    } catch (...) {
+    }
+  }
+  Abandon();
+}
+
+unsigned long long TextFile::FlushedSize() {
+  if (fd_ < 0 || !writing_) Fail(EBADF);
+  Flush();
+  struct _stat64 st {};
+  if (_fstat64(fd_, &st) != 0) Fail(errno);
+  return static_cast<unsigned long long>(st.st_size);
+}
+
+void TextFile::CutBack(unsigned long long size) noexcept {
+  buffer_.clear();
+  if (fd_ >= 0 && writing_) (void)_chsize_s(fd_, static_cast<long long>(size));
+}
+
+}  // namespace k5
