@@ -128,6 +128,9 @@ namespace {
 // Renames on file systems without rename flags: through a hard link where
 // links work, else a plain rename; the new name is never overwritten.
 TEST(TextFile, RenameOnFileSystemsWithoutFlagsOrLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows renames without replacing in one call (MoveFileExW): no flags, no links to fall back from";
+#endif
   struct Case {
     const char* what;
     int flags_error, link_error;
