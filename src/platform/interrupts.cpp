@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -15,6 +16,12 @@ char g_suffix[32];
 int g_last = 0;
 char g_line[128];
 
+// -1: interrupts end the program at once; 0: held, none arrived; above 0: held,
+// this signal arrived first. One atomic word, lock-free, so the handler may use
+// it, on whichever thread the signal lands.
+std::atomic<int> g_gate{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
 void WriteAll(int fd, const char* text) {
   size_t left = std::strlen(text);
   while (left > 0) {
@@ -26,8 +33,7 @@ void WriteAll(int fd, const char* text) {
   }
 }
 
-void OnSignal(int signal_number) {
-  const int saved = errno;
+[[noreturn]] void EndOnSignal(int signal_number) {
   char name[96];
   const size_t prefix_length = std::strlen(g_prefix);
   std::memcpy(name, g_prefix, prefix_length);
@@ -41,8 +47,14 @@ void OnSignal(int signal_number) {
     ::unlink(name);
   }
   WriteAll(STDERR_FILENO, g_line);
-  errno = saved;
   ::_exit(128 + signal_number);
+}
+
+void OnSignal(int signal_number) {
+  int expected = 0;
+  if (g_gate.compare_exchange_strong(expected, signal_number)) return;  // held: the first one counts
+  if (expected > 0) return;  // held, and one is waiting already
+  EndOnSignal(signal_number);
 }
 
 void CopyCut(char* to, size_t size, const std::string& from) {
@@ -61,10 +73,20 @@ void EraseFilesOnInterrupt(const std::string& prefix, const std::string& suffix,
   g_last = last;
   struct sigaction action {};
   action.sa_handler = OnSignal;
+  // A held signal returns from the handler: the stage's file calls go on, not fail with EINTR.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   // One handler at a time: a second signal waits until the first has ended the program.
   for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
+}
+
+InterruptsHeld::InterruptsHeld() { g_gate.store(0); }
+
+InterruptsHeld::~InterruptsHeld() {
+  // A signal either came before this exchange (and is taken here) or finds the gate open.
+  const int waiting = g_gate.exchange(-1);
+  if (waiting > 0) EndOnSignal(waiting);
 }
 
 }  // namespace k5

@@ -6,6 +6,7 @@
 #include "core/program.h"
 #include "platform/clipboard.h"
 #include "platform/cp932.h"
+#include "platform/interrupts.h"
 #include "platform/text_file.h"
 #include "report/sysinfo.h"
 
@@ -185,6 +186,9 @@ void COPY_HISTORY(Program& p, const std::string& backup_name) {
 
 void WRITE_REPORTS(Program& p) {
   RunState& s = p.state;
+  // Ctrl-C, kill or logout from here on waits until both reports are whole and
+  // their backups gone, instead of leaving a backup that stops every later run.
+  InterruptsHeld held;
   try {
     WriteTextReport(p);  // 1 to 5
 

@@ -41,7 +41,8 @@ void CheckNoLeftoverBackup();
 
 // Writes both reports (new run first, the older runs below it), sets RUN_STAMP,
 // CLIP_TEXT and REPORT_MODE and puts the new text report on the clipboard.
-// Returns normally only when every step succeeded.
+// Returns normally only when every step succeeded. An interrupt arriving
+// meanwhile ends the program only when the stage has ended (InterruptsHeld).
 void WRITE_REPORTS(Program& program);
 
 // Appends the lines of `backup_name` (if such a file exists) to the open

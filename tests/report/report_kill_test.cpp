@@ -3,6 +3,9 @@
 // moment come. Every line of the earlier runs must then be in a report or in
 // its backup, and the next report stage must either keep them all or stop at
 // the leftover backup without touching it or the report beside it.
+// SIGINT, SIGTERM and SIGHUP at the same moments wait for the stage instead:
+// the child ends with the signal's status, both reports whole, no backup left.
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,11 +15,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/interrupts.h"
 #include "report/reports.h"
 #include "../support/report_fakes.h"
 
@@ -32,12 +38,12 @@ using test::WriteFile;
 
 // Two earlier runs, each with a long device list, so that copying them as
 // history takes long enough for a poll to land inside it.
-std::string EarlierRuns() {
+std::string EarlierRuns(int devices = 60000) {
   std::string bytes;
   for (int run : {2, 1}) {
     bytes += "[[[ KAVRO5 RESULT ]]]\r\n\r\n   10" + std::to_string(run) + ".00 Sec.\r\n\r\n";
     char line[64];
-    for (int i = 0; i < 60000; ++i) {
+    for (int i = 0; i < devices; ++i) {
       std::snprintf(line, sizeof line, "UNKNOWN---: earlier run %d device %06d\r\n", run, i);
       bytes += line;
     }
@@ -79,6 +85,12 @@ const std::vector<Moment>& Moments() {
       {"HTML history copy under way", [] { return Exists(kHtmlBackup) && SizeOf("KAVRO5.HTM") > 65536; }},
   };
   return moments;
+}
+
+void SeedReports(const std::string& earlier) {
+  for (const std::string& f : {kTextReport, kHtmlReport, kTextBackup, kHtmlBackup}) ::unlink(f.c_str());
+  WriteFile(kTextReport, earlier);
+  WriteFile(kHtmlReport, earlier);
 }
 
 // Every earlier line of each report is in the report or in its backup.
@@ -136,9 +148,7 @@ TEST(ReportKill, EveryMomentKeepsTheEarlierRuns) {
     bool caught = false;
     for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
       if (attempt > 0) {
-        for (const std::string& f : {kTextReport, kHtmlReport, kTextBackup, kHtmlBackup}) ::unlink(f.c_str());
-        WriteFile(kTextReport, earlier);
-        WriteFile(kHtmlReport, earlier);
+        SeedReports(earlier);
       }
       caught = KillAt(moment.reached);
     }
@@ -162,6 +172,102 @@ TEST(ReportKill, EveryMomentKeepsTheEarlierRuns) {
       }
     }
     ExpectHistoryKept(earlier, std::string("the stage after a kill at ") + moment.what);
+  }
+}
+
+constexpr int kImages = 3;
+
+std::string ImageName(int n) { return "K5I" + std::to_string(n) + ".BMP"; }
+
+off_t ReportBytes() { return SizeOf("KAVRO5.TXT") + SizeOf("KAVRO5.HTM"); }
+
+// Forks a child that owns the folder as the program does (the interrupt erase
+// armed, a few work images on disk) and runs the stage; when `reached` holds it
+// gets `first`, and `second` once the reports have grown since (so `first`
+// has been taken: two pending signals would arrive lowest number first).
+// Returns the child's wait status, or -1 when the child finished before the
+// moment was seen.
+int SignalAt(const std::function<bool()>& reached, int first, int second, const std::string& err_file) {
+  const pid_t child = fork();
+  if (child == 0) {
+    FILE* err = std::freopen(err_file.c_str(), "w", stderr);
+    if (err == nullptr) _exit(3);
+    for (int n = 1; n <= kImages; ++n) WriteFile(ImageName(n), "BM");
+    EraseFilesOnInterrupt("K5I", ".BMP", kImages, "kavro5: interrupted\n");
+    ReportRig rig;
+    try {
+      WRITE_REPORTS(rig.program);
+    } catch (...) {
+      _exit(2);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (reached()) {
+      ::kill(child, first);
+      const off_t at = ReportBytes();
+      bool ended = false;
+      while (!ended && ReportBytes() == at) {
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+        sched_yield();
+      }
+      if (!ended) {
+        ::kill(child, second);
+        ::waitpid(child, &status, 0);
+      }
+      return status;
+    }
+    if (::waitpid(child, &status, WNOHANG) == child) return -1;
+    sched_yield();
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return -1;
+}
+
+TEST(ReportSignal, EveryMomentFinishesTheStageThenEnds) {
+  // A long history (about 18 MB a report), as a folder used for years holds.
+  const std::string earlier = EarlierRuns(225000);
+  // What the stage writes when nothing interrupts it.
+  std::string whole_text, whole_html;
+  {
+    TempDir folder;
+    SeedReports(earlier);
+    ReportRig rig;
+    WRITE_REPORTS(rig.program);
+    whole_text = ReadFile(kTextReport);
+    whole_html = ReadFile(kHtmlReport);
+  }
+  struct Signals {
+    int first, second, status;
+  };
+  // Each moment with one of the signals in turn, and another one behind it.
+  const Signals cases[] = {{SIGINT, SIGTERM, 130}, {SIGTERM, SIGHUP, 143}, {SIGHUP, SIGINT, 129}};
+  for (size_t i = 0; i < Moments().size(); ++i) {
+    const Moment& moment = Moments()[i];
+    const Signals& c = cases[i % 3];
+    const std::string where = std::string(strsignal(c.first)) + " at " + moment.what;
+    TempDir folder;
+    const std::string err_file = (std::filesystem::temp_directory_path() /
+                                  ("k5_signal_err_" + std::to_string(::getpid()))).string();
+    int status = -1;
+    for (int attempt = 0; attempt < 5 && status == -1; ++attempt) {
+      SeedReports(earlier);
+      status = SignalAt(moment.reached, c.first, c.second, err_file);
+    }
+    ASSERT_NE(status, -1) << "the stage finished before '" << moment.what << "' was seen";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status)
+        << where << ": wait status " << status << ", expected exit " << c.status;
+    // Compared without printing: the reports run to megabytes.
+    EXPECT_TRUE(ReadFile(kTextReport) == whole_text) << where << ": the text report is not the whole stage's";
+    EXPECT_TRUE(ReadFile(kHtmlReport) == whole_html) << where << ": the HTML report is not the whole stage's";
+    EXPECT_FALSE(Exists(kTextBackup)) << where;
+    EXPECT_FALSE(Exists(kHtmlBackup)) << where;
+    for (int n = 1; n <= kImages; ++n) EXPECT_FALSE(Exists(ImageName(n))) << where << ": " << ImageName(n);
+    EXPECT_EQ(ReadFile(err_file), "kavro5: interrupted\n") << where;
+    ::unlink(err_file.c_str());
   }
 }
 

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "platform/interrupts.h"
@@ -13,6 +14,17 @@ std::wstring g_suffix;
 int g_last = 0;
 std::string g_line;
 
+// -1: an event ends the program at once; 0: held, none arrived; above 0: held,
+// the status of the first event that arrived.
+std::atomic<int> g_gate{-1};
+
+[[noreturn]] void EndWithStatus(int code) {
+  for (int n = 1; n <= g_last; ++n) DeleteFileW((g_prefix + std::to_wstring(n) + g_suffix).c_str());
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), g_line.data(), static_cast<DWORD>(g_line.size()), &written, nullptr);
+  ExitProcess(static_cast<UINT>(code));
+}
+
 // Runs on a thread of its own that the console starts, so ordinary calls are safe.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   int code;
@@ -24,10 +36,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     case CTRL_SHUTDOWN_EVENT: code = 128 + 15; break;  // as SIGTERM
     default: return FALSE;
   }
-  for (int n = 1; n <= g_last; ++n) DeleteFileW((g_prefix + std::to_wstring(n) + g_suffix).c_str());
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), g_line.data(), static_cast<DWORD>(g_line.size()), &written, nullptr);
-  ExitProcess(static_cast<UINT>(code));
+  int expected = 0;
+  if (!g_gate.compare_exchange_strong(expected, code) && expected < 0) EndWithStatus(code);
+  // Held: the releasing thread ends the program. This thread must not return
+  // meanwhile, since for close, logoff and shutdown the system ends the
+  // process as soon as the handler returns.
+  for (;;) Sleep(INFINITE);
 }
 
 }  // namespace
@@ -39,6 +53,13 @@ void EraseFilesOnInterrupt(const std::string& prefix, const std::string& suffix,
   g_last = last;
   g_line = line;
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+InterruptsHeld::InterruptsHeld() { g_gate.store(0); }
+
+InterruptsHeld::~InterruptsHeld() {
+  const int waiting = g_gate.exchange(-1);
+  if (waiting > 0) EndWithStatus(waiting);
 }
 
 }  // namespace k5
