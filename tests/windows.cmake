@@ -36,3 +36,10 @@ add_test(NAME win.headless_run
          COMMAND bash ${WIN_TEST_DIR}/scripts/windows/headless_run.sh $<TARGET_FILE:kavro5>
                  ${KAVRO5_WINEPREFIX})
 set_tests_properties(win.headless_run PROPERTIES TIMEOUT 1200)
+
+# Interrupts and the folder lock as a user meets them, each in a folder of its own.
+foreach(script signal_run two_programs)
+  add_test(NAME win.${script}
+           COMMAND bash ${WIN_TEST_DIR}/scripts/windows/${script}.sh $<TARGET_FILE:kavro5> ${KAVRO5_WINEPREFIX})
+  set_tests_properties(win.${script} PROPERTIES TIMEOUT 1200)
+endforeach()

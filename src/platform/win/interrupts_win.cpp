@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/interrupts.h"
+#include "platform/win/interrupts_win.h"
 #include "platform/win/wide.h"
 
 namespace k5 {
@@ -18,7 +19,14 @@ std::string g_line;
 // the status of the first event that arrived.
 std::atomic<int> g_gate{-1};
 
+std::atomic<bool> g_ending{false};
+std::atomic<int> g_open_work_files{0};
+
 [[noreturn]] void EndWithStatus(int code) {
+  // The run goes on meanwhile on its own thread: no new work file from here
+  // on, and the one being written is closed before the erase.
+  g_ending.store(true);
+  for (int waited = 0; g_open_work_files.load() > 0 && waited < 10000; ++waited) Sleep(1);
   for (int n = 1; n <= g_last; ++n) DeleteFileW((g_prefix + std::to_wstring(n) + g_suffix).c_str());
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), g_line.data(), static_cast<DWORD>(g_line.size()), &written, nullptr);
@@ -54,6 +62,15 @@ void EraseFilesOnInterrupt(const std::string& prefix, const std::string& suffix,
   g_line = line;
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
+
+void EnterWorkFile() {
+  g_open_work_files.fetch_add(1);
+  if (!g_ending.load()) return;
+  g_open_work_files.fetch_sub(1);
+  for (;;) Sleep(INFINITE);  // the ending thread erases the files and ends the program
+}
+
+void LeaveWorkFile() { g_open_work_files.fetch_sub(1); }
 
 InterruptsHeld::InterruptsHeld() { g_gate.store(0); }
 

@@ -8,12 +8,16 @@
 
 #include "platform/errors.h"
 #include "platform/raw_file.h"
+#include "platform/win/interrupts_win.h"
 #include "platform/win/wide.h"
 
 namespace k5 {
 
 RawFile::~RawFile() {
-  if (fd_ >= 0) _close(fd_);
+  if (fd_ >= 0) {
+    _close(fd_);
+    LeaveWorkFile();
+  }
 }
 
 void RawFile::RemoveIfPresent(const std::string& name) {
@@ -24,9 +28,14 @@ void RawFile::RemoveIfPresent(const std::string& name) {
 
 void RawFile::CreateNew(const std::string& name) {
   name_ = name;
+  EnterWorkFile();
   fd_ = _wopen(Widen(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                _S_IREAD | _S_IWRITE);
-  if (fd_ < 0) throw IoError(errno, name);
+  if (fd_ < 0) {
+    const int error = errno;
+    LeaveWorkFile();
+    throw IoError(error, name);
+  }
   Describe();
 }
 
@@ -38,8 +47,13 @@ void RawFile::OpenRead(const std::string& name) {
     folder_ = true;
     return;
   }
+  EnterWorkFile();
   fd_ = _wopen(wide.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-  if (fd_ < 0) throw IoError(errno, name);
+  if (fd_ < 0) {
+    const int error = errno;
+    LeaveWorkFile();
+    throw IoError(error, name);
+  }
   Describe();
 }
 
@@ -87,7 +101,11 @@ void RawFile::SyncAndDrop() {
 void RawFile::Close() {
   int fd = fd_;
   fd_ = -1;
-  if (fd >= 0 && _close(fd) != 0) throw IoError(errno, name_);
+  if (fd < 0) return;
+  const int closed = _close(fd);
+  const int error = errno;
+  LeaveWorkFile();
+  if (closed != 0) throw IoError(error, name_);
 }
 
 }  // namespace k5
