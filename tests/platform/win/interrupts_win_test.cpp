@@ -68,16 +68,21 @@ struct Delivery {
   const Moment* moment;
 };
 
+// The console's delivery: CtrlRoutine on a new thread, the event as its argument.
+HANDLE RaiseConsoleEvent(DWORD event) {
+  auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CtrlRoutine")));
+  if (routine == nullptr) ExitProcess(3);
+  return CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(static_cast<ULONG_PTR>(event)), 0, nullptr);
+}
+
 // Waits for the moment, then delivers the event twice, as a user pressing
 // Ctrl-C again or a close following a Ctrl-C would.
 DWORD WINAPI Deliver(void* param) {
   const Delivery& d = *static_cast<const Delivery*>(param);
-  auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernelbase.dll"), "CtrlRoutine")));
-  if (routine == nullptr) ExitProcess(3);
   while (!d.moment->reached()) Sleep(0);
   for (int i = 0; i < 2; ++i) {
-    HANDLE thread = CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(static_cast<ULONG_PTR>(d.event)), 0, nullptr);
+    HANDLE thread = RaiseConsoleEvent(d.event);
     if (thread != nullptr) CloseHandle(thread);
   }
   return 0;
@@ -94,6 +99,38 @@ void StageWithEvent(const Delivery& delivery) {
   // Only reached if the stage ended the program neither early nor late.
 }
 
+// The child outside the stage: the event ends the program at once.
+void EventOutsideTheStage(DWORD event) {
+  for (int n = 1; n <= kImages; ++n) WriteFile(ImageName(n), "BM");
+  EraseFilesOnInterrupt("K5I", ".BMP", kImages, "kavro5: interrupted\n");
+  HANDLE thread = RaiseConsoleEvent(event);
+  if (thread != nullptr) WaitForSingleObject(thread, 60000);
+}
+
+// gtest runs a test's body again in each death-test child, up to that
+// child's EXPECT_EXIT: the children find the parent's folder in the environment.
+class ChildFolder {
+ public:
+  ChildFolder() {
+    char given[MAX_PATH] = {};
+    child_ = GetEnvironmentVariableA(kFolderVariable, given, sizeof given) > 0;
+    if (child_) {
+      std::filesystem::current_path(given);
+    } else {
+      own_.emplace();
+      SetEnvironmentVariableA(kFolderVariable, own_->path().string().c_str());
+    }
+  }
+  ~ChildFolder() {
+    if (!child_) SetEnvironmentVariableA(kFolderVariable, nullptr);
+  }
+  bool child() const { return child_; }
+
+ private:
+  bool child_ = false;
+  std::optional<TempDir> own_;
+};
+
 void SeedReports(const std::string& earlier) {
   for (const std::string& f : {kTextReport, kHtmlReport, kTextBackup, kHtmlBackup}) DeleteFileA(f.c_str());
   WriteFile(kTextReport, earlier);
@@ -101,17 +138,8 @@ void SeedReports(const std::string& earlier) {
 }
 
 TEST(ConsoleEvents, TheReportStageFinishesBeforeTheProgramEnds) {
-  // gtest runs this body again in each child up to that child's EXPECT_EXIT:
-  // the children find the parent's folder in the environment and only run the stage.
-  char given[MAX_PATH] = {};
-  const bool child = GetEnvironmentVariableA(kFolderVariable, given, sizeof given) > 0;
-  std::optional<TempDir> folder;
-  if (child) {
-    std::filesystem::current_path(given);
-  } else {
-    folder.emplace();
-    SetEnvironmentVariableA(kFolderVariable, folder->path().string().c_str());
-  }
+  ChildFolder folder;
+  const bool child = folder.child();  // the children only run the stage
   const std::string earlier = child ? std::string() : EarlierRuns();
   std::string whole_text, whole_html;
   if (!child) {  // what the stage writes when nothing interrupts it
@@ -145,7 +173,23 @@ TEST(ConsoleEvents, TheReportStageFinishesBeforeTheProgramEnds) {
     EXPECT_FALSE(Exists(kHtmlBackup)) << where;
     for (int n = 1; n <= kImages; ++n) EXPECT_FALSE(Exists(ImageName(n))) << where << ": " << ImageName(n);
   }
-  if (!child) SetEnvironmentVariableA(kFolderVariable, nullptr);
+}
+
+TEST(ConsoleEvents, OutsideTheStageTheProgramEndsAtOnce) {
+  ChildFolder folder;
+  struct Case {
+    const char* name;
+    DWORD event;
+    int status;
+  };
+  const Case cases[] = {{"Ctrl-C", CTRL_C_EVENT, 130},      {"Ctrl-Break", CTRL_BREAK_EVENT, 130},
+                        {"close", CTRL_CLOSE_EVENT, 129},   {"logoff", CTRL_LOGOFF_EVENT, 143},
+                        {"shutdown", CTRL_SHUTDOWN_EVENT, 143}};
+  for (const Case& c : cases) {
+    EXPECT_EXIT(EventOutsideTheStage(c.event), ::testing::ExitedWithCode(c.status), "kavro5: interrupted") << c.name;
+    if (folder.child()) continue;
+    for (int n = 1; n <= kImages; ++n) EXPECT_FALSE(Exists(ImageName(n))) << c.name << ": " << ImageName(n);
+  }
 }
 
 }  // namespace
