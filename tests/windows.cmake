@@ -36,3 +36,9 @@ add_test(NAME win.headless_run
          COMMAND bash ${WIN_TEST_DIR}/scripts/windows/headless_run.sh $<TARGET_FILE:kavro5>
                  ${KAVRO5_WINEPREFIX})
 set_tests_properties(win.headless_run PROPERTIES TIMEOUT 1200)
+
+# The windows' client areas again, with a window manager framing them.
+add_test(NAME win.test_window_wm
+         COMMAND bash ${WIN_TEST_DIR}/scripts/windows/test_window_wm.sh $<TARGET_FILE:kavro5_win_tests>
+                 ${KAVRO5_WINEPREFIX})
+set_tests_properties(win.test_window_wm PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
