@@ -22,7 +22,7 @@ trap cleanup EXIT
 
 # The display is the caller's (scripts/test-windows.sh gives all Wine tests one);
 # the manager lives on it for this test only.
-evilwm >"$work/wm.log" 2>&1 &
+evilwm -fn fixed >"$work/wm.log" 2>&1 &
 wm_pid=$!
 for _ in $(seq 1 200); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
