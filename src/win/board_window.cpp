@@ -23,6 +23,20 @@ constexpr int kBrowserWidth = 628, kBrowserHeight = 500;
 // The WebBrowser control and its interface, as exdisp.h names them.
 constexpr CLSID kWebBrowserClass = {0x8856f961, 0x340a, 0x11d0, {0xa9, 0x6b, 0x00, 0xc0, 0x4f, 0xd7, 0x05, 0xa2}};
 constexpr IID kWebBrowser2 = {0xd30c1661, 0xcdaf, 0x11d0, {0x8a, 0x3e, 0x00, 0xc0, 0x4f, 0xc9, 0xe2, 0x6e}};
+// An HTML document of the browser engine (mshtml.h's CLSID_HTMLDocument).
+constexpr CLSID kHtmlDocumentClass = {0x25336920, 0x03f9, 0x11cf, {0x8f, 0xd0, 0x00, 0xaa, 0x00, 0x68, 0x6f, 0x13}};
+
+// The control exists wherever its shell part does, but it shows pages only
+// with an engine that can make a document: Wine without its engine, for one,
+// gives a control that stays blank.
+bool HasBrowserEngine() {
+  IUnknown* document = nullptr;
+  if (FAILED(CoCreateInstance(kHtmlDocumentClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                              reinterpret_cast<void**>(&document))))
+    return false;
+  document->Release();
+  return true;
+}
 
 bool IsWebAddress(const std::string& url) {
   for (const char* scheme : {"http://", "https://"})
@@ -228,7 +242,7 @@ class WebBrowserControl final : public EmbeddedBrowser {
 std::unique_ptr<EmbeddedBrowser> CreateWebBrowser(HWND parent, const RECT& bounds) {
   // OLE for the life of the program, on the one thread there is.
   static const bool ole = SUCCEEDED(OleInitialize(nullptr));
-  if (!ole) return nullptr;
+  if (!ole || !HasBrowserEngine()) return nullptr;
   AskForNewestDocumentMode();
   IOleObject* object = nullptr;
   if (FAILED(CoCreateInstance(kWebBrowserClass, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,

@@ -306,6 +306,17 @@ TEST(BoardWindow, WithoutTheControlTheDefaultBrowserOpens) {
   EXPECT_EQ(form.browser_opened(), 1);
 }
 
+TEST(BoardWindow, SystemControlOrTheDefaultBrowser) {
+  // The system's own control where it has a browser engine; Wine here has none,
+  // and its control would stay blank: the window says so and hands over.
+  TForm3 form("http://127.0.0.1:9/", /*open_browser=*/false);
+  form.Button2Click();
+  EXPECT_EQ(ClientOf(form.hwnd()).right, 628);
+  EXPECT_EQ(ClientOf(form.hwnd()).bottom, 500);
+  EXPECT_NE(IsWindowVisible(form.note()), form.embedded());
+  EXPECT_EQ(form.browser_opened(), form.embedded() ? 0 : 1);
+}
+
 TEST(BoardWindow, OnlyWebAddressesAreOpened) {
   for (const char* bad : {"", "file:///c:/windows/system32/calc.exe", "javascript:alert(1)", "https://"}) {
     FakeBrowser::Log log;
