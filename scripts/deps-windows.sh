@@ -2,7 +2,8 @@
 # Installs what the Windows build and its tests under Wine need on Debian 12:
 # the mingw-w64 cross compiler (posix threads), Wine, NSIS, zip, GoogleTest's
 # sources (built for Windows by the cross build) and the Japanese locale that
-# gives Wine code page 932. Idempotent.
+# gives Wine code page 932, and a small window manager (evilwm, with xprop to
+# see it up) for the window tests under a manager. Idempotent.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,7 @@ packages=(
   googletest
   fonts-ipafont-gothic fonts-ipafont-mincho
   xvfb xauth imagemagick
+  evilwm x11-utils
   locales
 )
 

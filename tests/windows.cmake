@@ -43,3 +43,9 @@ foreach(script signal_run two_programs)
            COMMAND bash ${WIN_TEST_DIR}/scripts/windows/${script}.sh $<TARGET_FILE:kavro5> ${KAVRO5_WINEPREFIX})
   set_tests_properties(win.${script} PROPERTIES TIMEOUT 1200)
 endforeach()
+
+# The windows' client areas again, with a window manager framing them.
+add_test(NAME win.test_window_wm
+         COMMAND bash ${WIN_TEST_DIR}/scripts/windows/test_window_wm.sh $<TARGET_FILE:kavro5_win_tests>
+                 ${KAVRO5_WINEPREFIX})
+set_tests_properties(win.test_window_wm PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)

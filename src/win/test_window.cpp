@@ -1,5 +1,7 @@
 #include "win/test_window.h"
 
+#include <chrono>
+
 #include "platform/cp932.h"
 #include "win/app_setup.h"
 
@@ -7,18 +9,24 @@ namespace k5 {
 
 namespace {
 constexpr wchar_t kClass[] = L"KAVRO5TestWindow";
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX;
+constexpr DWORD kExStyle = WS_EX_TOPMOST;
 
-std::chrono::steady_clock::duration DisplayFrame() {
-  DEVMODEW mode{};
-  mode.dmSize = sizeof mode;
-  int hz = EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) && mode.dmDisplayFrequency > 1
-               ? static_cast<int>(mode.dmDisplayFrequency)
-               : 60;
-  return std::chrono::microseconds(1000000 / hz);
+// The outer size that gives the designed client area under this system's
+// frame and caption: 540 x 540 with the classic 4-pixel frame and 19-pixel
+// caption, larger under thicker ones, so that nothing drawn is cut off.
+SIZE OuterSize() {
+  RECT r{0, 0, kClientWidth, kClientHeight};
+  AdjustWindowRectEx(&r, kStyle, FALSE, kExStyle);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 }  // namespace
 
-TForm2::TForm2(bool visible) : visible_(visible), frame_(DisplayFrame()) {
+TForm2::TForm2(bool visible) : visible_(visible), clock_(SteadySeconds) {
   static bool registered = false;
   if (!registered) {
     WNDCLASSEXW wc{};
@@ -31,9 +39,9 @@ TForm2::TForm2(bool visible) : visible_(visible), frame_(DisplayFrame()) {
     RegisterClassExW(&wc);
     registered = true;
   }
-  // A sizeable captioned window: 540 x 540 outside, 532 x 513 inside as designed.
-  hwnd_ = CreateWindowExW(WS_EX_TOPMOST, kClass, L"KAVRO5", WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX, 0, 0,
-                          kWindowWidth, kWindowHeight, nullptr, nullptr, AppInstance(), this);
+  const SIZE outer = OuterSize();
+  hwnd_ = CreateWindowExW(kExStyle, kClass, L"KAVRO5", kStyle, 0, 0, outer.cx, outer.cy, nullptr, nullptr,
+                          AppInstance(), this);
 }
 
 TForm2::~TForm2() {
@@ -50,7 +58,7 @@ LRESULT CALLBACK TForm2::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
       if (self) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        self->ShowFrame(dc);
+        self->CopyCanvas(dc);
         EndPaint(hwnd, &ps);
         return 0;
       }
@@ -64,7 +72,7 @@ LRESULT CALLBACK TForm2::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
   return DefWindowProcW(hwnd, msg, wparam, lparam);
 }
 
-void TForm2::ShowFrame(HDC dc) {
+void TForm2::CopyCanvas(HDC dc) {
   BitBlt(dc, 0, 0, kClientWidth, kClientHeight, canvas_.dc(), 0, 0, SRCCOPY);
   RECT client;
   GetClientRect(hwnd_, &client);
@@ -77,50 +85,63 @@ void TForm2::ShowFrame(HDC dc) {
     RECT r{0, kClientHeight, kClientWidth, client.bottom};
     FillRect(dc, &r, black);
   }
-  last_shown_ = std::chrono::steady_clock::now();
-  behind_ = false;
   ++frames_shown_;
+}
+
+void TForm2::ShowCaption() {
+  if (caption_shown_) return;
+  SetWindowTextW(hwnd_, W(ToUtf8(caption_)).c_str());
+  caption_shown_ = true;
+}
+
+void TForm2::ShowFrame() {
+  ShowCaption();
+  if (!IsWindowVisible(hwnd_)) return;
+  HDC dc = GetDC(hwnd_);
+  CopyCanvas(dc);
+  ReleaseDC(hwnd_, dc);
+  // The copy reaches the screen now, not with GDI's next batch.
+  GdiFlush();
 }
 
 void TForm2::Show() {
   if (!visible_) return;
   if (!placed_) {
-    int x = (GetSystemMetrics(SM_CXSCREEN) - kWindowWidth) / 2;
-    int y = (GetSystemMetrics(SM_CYSCREEN) - kWindowHeight) / 2;
-    SetWindowPos(hwnd_, HWND_TOPMOST, x, y, kWindowWidth, kWindowHeight, SWP_NOACTIVATE);
+    const SIZE outer = OuterSize();
+    int x = (GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2;
+    int y = (GetSystemMetrics(SM_CYSCREEN) - outer.cy) / 2;
+    SetWindowPos(hwnd_, HWND_TOPMOST, x, y, outer.cx, outer.cy, SWP_NOACTIVATE);
     placed_ = true;
   }
   ShowWindow(hwnd_, SW_SHOW);
-  UpdateWindow(hwnd_);
+  RepaintNow();
 }
 
 void TForm2::Hide() {
-  if (behind_ && IsWindowVisible(hwnd_)) {
-    HDC dc = GetDC(hwnd_);
-    ShowFrame(dc);
-    ReleaseDC(hwnd_, dc);
-  }
+  // The caption keeps the last progress text while the window is hidden.
+  ShowCaption();
   ShowWindow(hwnd_, SW_HIDE);
 }
 
 void TForm2::SetCaption(const std::string& text) {
   caption_ = text;
-  SetWindowTextW(hwnd_, W(ToUtf8(text)).c_str());
-  RepaintNow();
+  caption_shown_ = false;
+  UpdateScreen();
+}
+
+void TForm2::UpdateScreen() {
+  if (pacer_.Changed(clock_())) ShowFrame();
+}
+
+void TForm2::FinishFrame() {
+  if (!pacer_.Held()) return;
+  pacer_.Shown(clock_());
+  ShowFrame();
 }
 
 void TForm2::RepaintNow() {
-  if (!IsWindowVisible(hwnd_)) return;
-  // A pass changes the canvas far more often than a screen can show it.
-  auto now = std::chrono::steady_clock::now();
-  if (now - last_shown_ < frame_) {
-    behind_ = true;
-    return;
-  }
-  HDC dc = GetDC(hwnd_);
-  ShowFrame(dc);
-  ReleaseDC(hwnd_, dc);
-  GdiFlush();
+  pacer_.Shown(clock_());
+  ShowFrame();
 }
 
 }  // namespace k5

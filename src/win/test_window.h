@@ -1,14 +1,16 @@
-// The test window (TForm2): black, 540 x 540, stay on top, centred on the
-// screen at its first showing; its caption is the run's progress line and its
-// client area shows the canvas the passes draw on.
+// The test window (TForm2): black, stay on top, centred on the screen at its
+// first showing; its caption is the run's progress line and its client area,
+// 532 x 513 (540 x 540 outside with the classic frame), shows the canvas the
+// passes draw on.
 #pragma once
 
 #include <windows.h>
 #undef TextOut  // the canvas's TextOut, not the Win32 macro
 
-#include <chrono>
+#include <functional>
 #include <memory>
 
+#include "core/frame_pacer.h"
 #include "core/views.h"
 #include "win/canvas.h"
 
@@ -28,24 +30,33 @@ class TForm2 : public TestView {
   int Height() const override { return kWindowHeight; }
   Canvas& canvas() override { return canvas_; }
   void RepaintNow() override;
+  // Paced: the caption and the canvas reach the screen at most once per
+  // display frame.
+  void UpdateScreen() override;
+  void FinishFrame() override;
+
+  // The monotonic clock in seconds that paces the frames: for tests.
+  void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
 
   HWND hwnd() const { return hwnd_; }
   DibCanvas& dib_canvas() { return canvas_; }
+  // How often the canvas was copied to the window's device context.
   int frames_shown() const { return frames_shown_; }
 
  private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
-  void ShowFrame(HDC dc);
+  void ShowFrame();  // the caption and the canvas, now
+  void CopyCanvas(HDC dc);
+  void ShowCaption();
 
   HWND hwnd_ = nullptr;
   DibCanvas canvas_;
   std::string caption_ = "KAVRO5";
+  bool caption_shown_ = true;
   bool visible_;
   bool placed_ = false;
-  // The canvas goes on the screen at most once per display frame.
-  std::chrono::steady_clock::duration frame_;
-  std::chrono::steady_clock::time_point last_shown_{};
-  bool behind_ = false;  // changes not yet shown
+  FramePacer pacer_;
+  std::function<double()> clock_;
   int frames_shown_ = 0;
 };
 

@@ -11,7 +11,9 @@ constexpr k5::RootKey kLocalMachine = k5::RootKey::HKEY_LOCAL_MACHINE;
 #include <setupapi.h>
 // clang-format on
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "platform/cp932.h"
@@ -29,13 +31,16 @@ std::string Clean(std::wstring_view text, bool key_name = false) {
   for (wchar_t& c : out)
     if (c < 0x20 || c == 0x7F || (key_name && c == L'\\')) c = L'_';
   std::string cp932 = TrimLowBytes(ToCp932(Narrow(out)));
-  return cp932.size() > 255 ? cp932.substr(0, 255) : cp932;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
+  // The old registry's 255 bytes, cut between characters: a lead byte left
+  // alone would swallow the next byte of the report line.
+  size_t end = 0;
+  while (end < cp932.size()) {
+    const size_t next = end + (IsCp932LeadByte(static_cast<unsigned char>(cp932[end])) ? 2 : 1);
+    if (next > 255) break;
+    end = next;
+  }
+  cp932.resize(std::min(end, cp932.size()));
+  return cp932;
 }
 
 // A string value of an open key, or "".
@@ -115,7 +120,7 @@ void FillDevices(Filler& filler) {
   for (DWORD i = 0; SetupDiEnumDeviceInfo(set, i, &device); ++i) {
     wchar_t id[512];
     if (!SetupDiGetDeviceInstanceIdW(set, &device, id, 512, nullptr)) continue;
-    std::string device_class = Upper(Clean(DeviceProperty(set, device, SPDRP_CLASS)));
+    std::string device_class = Clean(DeviceProperty(set, device, SPDRP_CLASS));
     if (device_class.empty()) continue;
     std::wstring name = DeviceProperty(set, device, SPDRP_FRIENDLYNAME);
     if (name.empty()) name = DeviceProperty(set, device, SPDRP_DEVICEDESC);
@@ -189,14 +194,16 @@ void FillSystemBoard(Filler& filler, HKEY root, const std::wstring& description)
 void FillVersion(RegistryHive& hive) {
   RegKey& version = hive.CreateKey(kLocalMachine, kVersionPath);
   Key nt(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
-  SetIfAny(version, "PRODUCTNAME", Clean(nt.Value(L"ProductName")));
   // RtlGetVersion tells the truth whatever the program's manifest says.
   using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
   auto rtl_get_version = reinterpret_cast<RtlGetVersionFn>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
   OSVERSIONINFOW info{};
   info.dwOSVersionInfoSize = sizeof info;
-  if (rtl_get_version && rtl_get_version(&info) == 0) {
+  const bool known = rtl_get_version && rtl_get_version(&info) == 0;
+  SetIfAny(version, "PRODUCTNAME",
+           WindowsProductName(Clean(nt.Value(L"ProductName")), info.dwMajorVersion, info.dwBuildNumber));
+  if (known) {
     version.SetString("VERSIONNUMBER", std::to_string(info.dwMajorVersion) + "." +
                                            std::to_string(info.dwMinorVersion) + "." +
                                            std::to_string(info.dwBuildNumber));
@@ -204,6 +211,18 @@ void FillVersion(RegistryHive& hive) {
 }
 
 }  // namespace
+
+std::string WindowsProductName(std::string product_name, unsigned long major, unsigned long build) {
+  // Windows 11 kept version 10.0 and the "Windows 10" product name in the
+  // registry; only its build numbers, from 22000 on, tell it apart.
+  constexpr std::string_view kTen = "Windows 10";
+  if (major != 10 || build < 22000) return product_name;
+  const size_t at = product_name.find(kTen);
+  if (at == std::string::npos) return product_name;
+  const size_t after = at + kTen.size();
+  if (after < product_name.size() && product_name[after] >= '0' && product_name[after] <= '9') return product_name;
+  return product_name.replace(at, kTen.size(), "Windows 11");
+}
 
 RegistryHive FillRegistryFromWindows(const WindowsDescription& where,
                                      const std::optional<DisplaySettings>& display) {

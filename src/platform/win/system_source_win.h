@@ -23,6 +23,10 @@ struct WindowsDescription {
 RegistryHive FillRegistryFromWindows(const WindowsDescription& where,
                                      const std::optional<DisplaySettings>& display);
 
+// The product name to report for the registry's ProductName on the system of
+// that major version and build number.
+std::string WindowsProductName(std::string product_name, unsigned long major, unsigned long build);
+
 // The primary display's current mode, when there is one.
 std::optional<DisplaySettings> CurrentDisplayMode();
 

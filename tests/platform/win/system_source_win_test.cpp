@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 // The old root keys' names are macros in the Win32 headers: take them first.
 namespace {
 constexpr k5::RootKey kDynData = k5::RootKey::HKEY_DYN_DATA;
@@ -82,21 +84,64 @@ TEST_F(WinRegistryTest, MissingValuesAreLeftOutAndTheBiosIsUnknown) {
   EXPECT_EQ(Value(hive, kDisplayPath, "RESOLUTION"), "<no key>");
 }
 
+TEST_F(WinRegistryTest, LongTextsAreCutBetweenCharacters) {
+  // 255 bytes at most, and never the lead byte of a character without its trail.
+  const std::string kanji = ToCp932("計");
+  struct Case {
+    size_t ascii;          // bytes before the character
+    std::string expected;  // what BIOSNAME holds
+  } cases[] = {
+      {253, std::string(253, 'A') + kanji},  // ends at byte 255 exactly
+      {254, std::string(254, 'A')},          // would end at byte 256: left out whole
+      {255, std::string(255, 'A')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ascii);
+    Put(std::wstring(kTestKey) + L"\\BIOS", L"BIOSVendor", std::wstring(c.ascii, L'A') + L"計測");
+    EXPECT_EQ(Value(Fill(), "\\ENUM\\ROOT\\SYSTEMBOARD\\0000", "BIOSNAME"), c.expected);
+  }
+}
+
+TEST(WinSystemSource, WindowsElevenIsNamedFromItsBuildNumber) {
+  struct Case {
+    const char* product_name;
+    unsigned long major, build;
+    const char* expected;
+  } cases[] = {
+      {"Windows 10 Pro", 10, 22000, "Windows 11 Pro"},  // the first Windows 11 build
+      {"Windows 10 Home", 10, 26100, "Windows 11 Home"},
+      {"Microsoft Windows 10", 10, 22631, "Microsoft Windows 11"},
+      {"Windows 10 Pro", 10, 19045, "Windows 10 Pro"},
+      {"Windows 10 Pro", 10, 21999, "Windows 10 Pro"},
+      {"Windows Server 2025 Datacenter", 10, 26100, "Windows Server 2025 Datacenter"},
+      {"Windows 8.1 Pro", 6, 9600, "Windows 8.1 Pro"},
+      {"", 10, 22631, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WindowsProductName(c.product_name, c.major, c.build), c.expected) << c.product_name << " " << c.build;
+}
+
 TEST(WinSystemSource, DevicesOfTheRunningSystemHaveClassesAndNames) {
   const RegistryHive hive = FillRegistryFromWindows({}, std::nullopt);
   Registry registry(hive);
   registry.SetRootKey(kDynData);
   ASSERT_TRUE(registry.OpenKey(kEnumPath));
   size_t devices = 0;
+  bool mixed_case = false;
   for (const std::string& node : registry.GetKeyNames()) {
     registry.SetRootKey(kDynData);
     registry.OpenKey(kEnumPath + node);
     std::string key = registry.ReadString("HARDWAREKEY");
     registry.SetRootKey(kLocalMachine);
     ASSERT_TRUE(registry.OpenKey("\\ENUM\\" + key)) << key;
-    EXPECT_FALSE(registry.ReadString("CLASS").empty()) << key;
+    const std::string device_class = registry.ReadString("CLASS");
+    EXPECT_FALSE(device_class.empty()) << key;
+    // The system stores its classes in mixed case (Display, Monitor, System).
+    if (key.rfind("ROOT\\PROCESSOR\\", 0) != 0 && key.rfind("ROOT\\SYSTEMBOARD\\", 0) != 0)
+      mixed_case |= std::any_of(device_class.begin(), device_class.end(), [](char c) { return c >= 'a' && c <= 'z'; });
     ++devices;
   }
+  EXPECT_TRUE(mixed_case) << "device classes are kept as the system stores them";
   EXPECT_GE(devices, 2u) << "the system board and at least one device";
   EXPECT_FALSE(WinSystemSource().CurrentFolder().empty());
 }
