@@ -67,44 +67,6 @@ std::string OleErrorText(HRESULT hr) {
   return code;
 }
 
-// Without this the control draws every page in the document mode of its first
-// version; the value names the newest that the installed engine knows.
-void AskForNewestDocumentMode() {
-  HKEY key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Internet Explorer", 0, KEY_READ, &key) !=
-      ERROR_SUCCESS)
-    return;
-  wchar_t version[64] = L"";
-  DWORD size = sizeof version - sizeof(wchar_t);
-  // The service version names the engine from version 10 on; "Version" before.
-  if (RegQueryValueExW(key, L"svcVersion", nullptr, nullptr, reinterpret_cast<BYTE*>(version), &size) !=
-      ERROR_SUCCESS) {
-    size = sizeof version - sizeof(wchar_t);
-    if (RegQueryValueExW(key, L"Version", nullptr, nullptr, reinterpret_cast<BYTE*>(version), &size) !=
-        ERROR_SUCCESS)
-      version[0] = L'\0';
-  }
-  RegCloseKey(key);
-  const int major = _wtoi(version);
-  const DWORD mode = major >= 11 ? 11001 : major == 10 ? 10001 : major == 9 ? 9999 : major == 8 ? 8888 : 0;
-  if (mode == 0) return;
-
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  if (n == 0 || n == MAX_PATH) return;
-  const wchar_t* name = path;
-  for (const wchar_t* p = path; *p; ++p)
-    if (*p == L'\\' || *p == L'/') name = p + 1;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER,
-                      L"Software\\Microsoft\\Internet Explorer\\Main\\FeatureControl\\FEATURE_BROWSER_EMULATION",
-                      0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-    return;
-  // A mode the user chose for this program stays.
-  if (RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&mode), sizeof mode);
-  RegCloseKey(key);
-}
-
 // The container side of in-place hosting: the window the control lives in and
 // the place it takes there. No menus, tool bars or status text.
 class BrowserSite final : public IOleClientSite, public IOleInPlaceSite, public IOleInPlaceFrame {
@@ -243,7 +205,8 @@ std::unique_ptr<EmbeddedBrowser> CreateWebBrowser(HWND parent, const RECT& bound
   // OLE for the life of the program, on the one thread there is.
   static const bool ole = SUCCEEDED(OleInitialize(nullptr));
   if (!ole || !HasBrowserEngine()) return nullptr;
-  AskForNewestDocumentMode();
+  // The newest document mode is asked for by the board's pages (X-UA-Compatible),
+  // so that nothing is written to the registry.
   IOleObject* object = nullptr;
   if (FAILED(CoCreateInstance(kWebBrowserClass, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                               reinterpret_cast<void**>(&object))))
