@@ -5,12 +5,12 @@
 #include <QJsonObject>
 #include <QStringDecoder>
 #include <charconv>
-#include <algorithm>
 #include <cmath>
 
 #include "board/delete_key.h"
 #include "core/formatting.h"
 #include "platform/cp932.h"
+#include "platform/errors.h"
 #include "report/history.h"
 #include "report/private_lines.h"
 
@@ -99,6 +99,16 @@ std::optional<Refusal> CheckRunTexts(const NewPost& post) {
   return std::nullopt;
 }
 
+// `value` as the report prints it, read back; empty when that text is no number
+// (the program's form for tiny values, "1E-300.00", is not one).
+std::optional<long double> AsPrinted(double value) {
+  try {
+    return ParseShownNumber(FMT2(value));
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
 // The figures of a run the program could have written: each pass between 0 and
 // a day, the total being the passes' sum as the report rounds it, and a finite FPS.
 std::optional<Refusal> CheckFigures(const RunFigures& f) {
@@ -108,11 +118,15 @@ std::optional<Refusal> CheckFigures(const RunFigures& f) {
   for (double pass : f.passes) {
     if (!std::isfinite(pass) || pass < 0 || pass > kMaxPassSeconds) return bad;
     // Summed as the figures read, as the program sums its read-outs.
-    sum += ParseShownNumber(FMT2(pass));
+    const auto printed = AsPrinted(pass);
+    if (!printed) return bad;
+    sum += *printed;
   }
   if (!std::isfinite(f.total) || !(f.total > 0) || !std::isfinite(f.fps) || f.fps < 0) return bad;
-  const double expected = static_cast<double>(ParseShownNumber(FMT2(static_cast<double>(sum))));
-  if (std::fabs(f.total - expected) > 1e-9 * std::max(1.0, expected)) return bad;
+  const auto printed = AsPrinted(static_cast<double>(sum));
+  if (!printed) return bad;
+  const double expected = static_cast<double>(*printed);
+  if (!(expected > 0) || std::fabs(f.total - expected) > 1e-9 * expected) return bad;
   return std::nullopt;
 }
 
