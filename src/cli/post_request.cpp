@@ -80,9 +80,9 @@ bool ReadHidden(std::FILE* prompt, std::string& typed) {
     CloseHandle(in);
     return false;
   }
+  SetConsoleMode(in, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
   std::fputs("削除キー: ", prompt);
   std::fflush(prompt);
-  SetConsoleMode(in, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
   std::wstring wide;
   wchar_t buffer[256];
   DWORD got = 0;
@@ -106,15 +106,16 @@ bool ReadHidden(std::FILE* prompt, std::string& typed) {
     close(tty);
     return false;
   }
-  std::fputs("削除キー: ", prompt);
-  std::fflush(prompt);
+  // Echo off before the prompt: whatever is typed after it must not show.
   termios quiet = saved;
   quiet.c_lflag &= ~tcflag_t(ECHO);
   quiet.c_lflag |= ECHONL;
   tcsetattr(tty, TCSAFLUSH, &quiet);
+  std::fputs("削除キー: ", prompt);
+  std::fflush(prompt);
   char c = 0;
   while (read(tty, &c, 1) == 1 && c != '\n' && c != '\r' && typed.size() < 4096) typed += c;
-  tcsetattr(tty, TCSAFLUSH, &saved);
+  tcsetattr(tty, TCSANOW, &saved);
   close(tty);
   return true;
 #endif
