@@ -69,6 +69,79 @@ std::string TerminalSafe(std::string_view text, size_t limit) {
 
 namespace {
 
+void AppendUtf8(std::string& out, unsigned code) {
+  if (code < 0x80) {
+    out += char(code);
+  } else if (code < 0x800) {
+    out += char(0xC0 | (code >> 6));
+    out += char(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += char(0xE0 | (code >> 12));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  } else {
+    out += char(0xF0 | (code >> 18));
+    out += char(0x80 | ((code >> 12) & 0x3F));
+    out += char(0x80 | ((code >> 6) & 0x3F));
+    out += char(0x80 | (code & 0x3F));
+  }
+}
+
+// A JSON string from its opening quote at `i`; `i` ends after its closing quote.
+// False when it is not a well-formed string.
+bool ReadJsonString(std::string_view json, size_t& i, std::string& out) {
+  if (i >= json.size() || json[i] != '"') return false;
+  ++i;
+  auto hex4 = [&](size_t at, unsigned& code) {
+    if (at + 4 > json.size()) return false;
+    code = 0;
+    for (size_t k = at; k < at + 4; ++k) {
+      const char c = json[k];
+      code = code * 16 + unsigned(c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99);
+      if (code >= 0x10000) return false;
+    }
+    return true;
+  };
+  while (i < json.size()) {
+    const char c = json[i++];
+    if (c == '"') return true;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (i >= json.size()) return false;
+    const char e = json[i++];
+    switch (e) {
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      case 'b': out += '\b'; break;
+      case 'f': out += '\f'; break;
+      case 'u': {
+        unsigned code = 0;
+        if (!hex4(i, code)) return false;
+        i += 4;
+        if (code >= 0xD800 && code < 0xDC00 && i + 6 <= json.size() && json[i] == '\\' && json[i + 1] == 'u') {
+          unsigned low = 0;
+          if (hex4(i + 2, low) && low >= 0xDC00 && low < 0xE000) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            i += 6;
+          }
+        }
+        AppendUtf8(out, code >= 0xD800 && code < 0xE000 ? 0xFFFD : code);
+        break;
+      }
+      default: out += e;  // \" \\ \/
+    }
+  }
+  return false;
+}
+
+void SkipBlanks(std::string_view json, size_t& i) {
+  while (i < json.size() && (json[i] == ' ' || json[i] == '\t' || json[i] == '\n' || json[i] == '\r')) ++i;
+}
+
 // The line typed, without echo; false when there is no terminal to type on.
 bool ReadHidden(std::FILE* prompt, std::string& typed) {
 #ifdef _WIN32
@@ -122,6 +195,45 @@ bool ReadHidden(std::FILE* prompt, std::string& typed) {
 }
 
 }  // namespace
+
+std::string AnswerField(std::string_view answer, std::string_view name) {
+  // Only the top level is searched: a string inside a nested value is skipped whole.
+  size_t i = 0;
+  SkipBlanks(answer, i);
+  if (i >= answer.size() || answer[i] != '{') return "";
+  ++i;
+  int depth = 0;
+  while (i < answer.size()) {
+    SkipBlanks(answer, i);
+    if (i >= answer.size()) break;
+    const char c = answer[i];
+    if (c == '"') {
+      std::string text;
+      if (!ReadJsonString(answer, i, text)) return "";
+      SkipBlanks(answer, i);
+      const bool is_key = depth == 0 && i < answer.size() && answer[i] == ':';
+      if (!is_key || text != name) continue;
+      ++i;
+      SkipBlanks(answer, i);
+      std::string value;
+      if (i < answer.size() && answer[i] == '"' && ReadJsonString(answer, i, value)) return value;
+      return "";
+    }
+    if (c == '{' || c == '[') ++depth;
+    if (c == '}' || c == ']') {
+      if (depth == 0) return "";
+      --depth;
+    }
+    ++i;
+  }
+  return "";
+}
+
+std::string RefusalLine(const std::string& api, int status, const std::string& why) {
+  // The board's words, but never its control characters, on the user's terminal.
+  return "kavro5: the board at " + TerminalSafe(api) + " did not take the run (" + std::to_string(status) +
+         "): " + TerminalSafe(why) + "\n";
+}
 
 std::string ReadDeleteKey(std::FILE* prompt) {
   if (const char* key = std::getenv("KAVRO5_DELETE_KEY"); key && *key) return key;

@@ -26,6 +26,15 @@ std::string PostBody(const std::string& report_utf8, const PostRequest& request)
 // characters and broken UTF-8 shown as '?', cut to `limit` bytes.
 std::string TerminalSafe(std::string_view text, size_t limit = 300);
 
+// The string value of `name` at the top level of a JSON object `answer` (the
+// board's answer), unescaped; empty when there is none. Enough for "url" and
+// "error" where no JSON library is at hand.
+std::string AnswerField(std::string_view answer, std::string_view name);
+
+// The one line --post writes when the board did not take the run; `status` 0:
+// no answer came.
+std::string RefusalLine(const std::string& api, int status, const std::string& why);
+
 // The delete key of --delete-key: $KAVRO5_DELETE_KEY when set, else typed at the
 // terminal without echo after a prompt on `prompt`. Error when there is neither.
 std::string ReadDeleteKey(std::FILE* prompt);

@@ -54,10 +54,7 @@ int PostCommand(const QString& board_url, const PostRequest& request, std::FILE*
   if (status != 201) {
     QString why = answer.value("error").toString();
     if (why.isEmpty()) why = reply->errorString();
-    // The board's words, but never its control characters, on the user's terminal.
-    std::fprintf(err, "kavro5: the board at %s did not take the run (%d): %s\n",
-                 TerminalSafe(api.toString().toStdString()).c_str(), status,
-                 TerminalSafe(why.toStdString()).c_str());
+    std::fputs(RefusalLine(api.toString().toStdString(), status, why.toStdString()).c_str(), err);
     reply->deleteLater();
     return 1;
   }
