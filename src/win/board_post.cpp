@@ -32,7 +32,18 @@ std::string Why(DWORD code) {
       FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_FROM_SYSTEM |
                          FORMAT_MESSAGE_IGNORE_INSERTS,
                      GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string why = length ? Narrow(std::wstring(text, length)) : "error " + std::to_string(code);
+  std::string why;
+  if (length) {
+    why = Narrow(std::wstring(text, length));
+  } else {  // a system without WinHTTP's message table: the usual ones in our words
+    switch (code) {
+      case ERROR_WINHTTP_CANNOT_CONNECT: why = "cannot connect to the board"; break;
+      case ERROR_WINHTTP_TIMEOUT: why = "the board did not answer in time"; break;
+      case ERROR_WINHTTP_NAME_NOT_RESOLVED: why = "no such host"; break;
+      case ERROR_WINHTTP_CONNECTION_ERROR: why = "the connection was broken"; break;
+      default: why = "error " + std::to_string(code);
+    }
+  }
   if (text) LocalFree(text);
   while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == ' ')) why.pop_back();
   return why;
