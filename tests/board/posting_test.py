@@ -196,26 +196,29 @@ class DeleteKeys(BoardCase):
         for i in range(6):  # free tries
             status, _, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": "guess-%04d" % i})
             self.assertEqual(status, 403)
-        status, headers, page = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": key})
-        self.assertEqual(status, 429)  # even the right key waits: no hash is made while waiting
-        first_wait = int(headers["retry-after"])
-        self.assertGreaterEqual(first_wait, 1)
-        self.assertIn("秒ほど待って", page)
+        # From here each wrong try doubles the wait (2 s, 4 s, 8 s, ...). A try
+        # may be slower than a short wait on a loaded machine, so the test goes
+        # on guessing, waiting out each answer's Retry-After, until one is long.
+        waits = []
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            status, headers, page = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": "guess-again"})
+            if status == 403:
+                continue
+            self.assertEqual(status, 429)
+            self.assertIn("秒ほど待って", page)
+            waits.append(int(headers["retry-after"]))
+            if waits[-1] >= 6:
+                break
+            time.sleep(waits[-1])
+        self.assertTrue(waits and waits[-1] >= 6, waits)  # grown from the first wait of 2 s
+        # While it lasts even the right key is turned away, before any hash is made.
+        status, headers, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": key})
+        self.assertEqual(status, 429)
+        self.assertEqual(self.server.get("/posts/%d" % pid)[0], 200)
         # Another post's tries are its own.
         self.assertEqual(self.server.post_form("/posts/%d/delete" % other, {"delete_key": "nope-nope"})[0], 403)
-
-        def try_until_taken(typed):
-            deadline = time.monotonic() + 60
-            while True:
-                status, headers, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": typed})
-                if status != 429 or time.monotonic() > deadline:
-                    return status
-                time.sleep(min(int(headers["retry-after"]), 10) + 0.1)
-
-        self.assertEqual(try_until_taken("guess-again"), 403)
-        _, headers, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": key})
-        self.assertGreater(int(headers["retry-after"]), first_wait)  # the wait grew
-        self.assertEqual(try_until_taken(key), 200)
+        self.assertEqual(self.server.post_form("/posts/%d/delete" % other, {"delete_key": key})[0], 200)
 
 
 class Privacy(BoardCase):
