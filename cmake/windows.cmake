@@ -15,7 +15,7 @@ list(REMOVE_ITEM WIN_SOURCES ${CMAKE_SOURCE_DIR}/src/win/main.cpp)
 if(WIN_SOURCES)
   add_library(kavro5_win STATIC ${WIN_SOURCES})
   kavro5_layer_view(kavro5_win ${KAVRO5_LAYERS} win)
-  target_link_libraries(kavro5_win PUBLIC kavro5_cli gdi32 user32 shell32 comctl32 ole32 oleaut32 uuid)
+  target_link_libraries(kavro5_win PUBLIC kavro5_cli gdi32 user32 shell32 comctl32 ole32 oleaut32 uuid winhttp)
   target_compile_definitions(kavro5_win PUBLIC KAVRO5_BOARD_URL="${KAVRO5_BOARD_URL}"
     KAVRO5_CMAKE_VERSION="${CMAKE_VERSION}")
 

@@ -49,3 +49,11 @@ add_test(NAME win.test_window_wm
          COMMAND bash ${WIN_TEST_DIR}/scripts/windows/test_window_wm.sh $<TARGET_FILE:kavro5_win_tests>
                  ${KAVRO5_WINEPREFIX})
 set_tests_properties(win.test_window_wm PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+
+# --post through WinHTTP to a real board: the Linux build's kavro5-board, when
+# there is one (else the test shows as skipped).
+set(KAVRO5_BOARD_BIN ${CMAKE_SOURCE_DIR}/build/kavro5-board CACHE FILEPATH "kavro5-board for the --post test")
+add_test(NAME win.post
+         COMMAND bash ${WIN_TEST_DIR}/scripts/windows/post.sh $<TARGET_FILE:kavro5> ${KAVRO5_WINEPREFIX})
+set_tests_properties(win.post PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
+                     ENVIRONMENT "KAVRO5_BOARD_BIN=${KAVRO5_BOARD_BIN}")

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <charconv>
@@ -131,7 +132,8 @@ struct Board::Impl {
   void Form(const Call&, Response& res) { SendHtml(res, 200, FormPageHtml({}, "")); }
 
   void CreateFromForm(const Call& call, Response& res) {
-    PostForm form{call.Field("name"), call.Field("comment"), call.Field("report"), call.Field("delete_key")};
+    PostForm form{call.Field("name"), call.Field("comment"), call.Field("report"), call.Field("delete_key"),
+                  call.Field("hide_private") == "1"};
     auto read = ReadPostForm(form);
     if (auto* refusal = std::get_if<Refusal>(&read)) {
       form.delete_key.clear();  // never sent back
@@ -165,8 +167,20 @@ struct Board::Impl {
     std::string refusal;
     if (post->key_hash.empty())
       refusal = "この投稿には削除キーが設定されていないため、削除できません。";
-    else if (key.empty() || key.size() > 4 * kMaxDeleteKey || !DeleteKeyMatches(key, post->key_hash))
+    else if (key.empty() || key.size() > 4 * kMaxDeleteKey)
       refusal = "削除キーが違います。";
+    if (refusal.empty()) {
+      // Counted before the slow hash is made, so guessing costs its wait, not our processor.
+      const int64_t wait = store.TakeDeleteTry(post->id, QDateTime::currentSecsSinceEpoch());
+      if (wait > 0) {
+        res.set_header("Retry-After", std::to_string(wait));
+        SendHtml(res, 429, PostPageHtml(*post, store.Place(post->figures.total), std::nullopt,
+                                        "削除キーの誤りが続いたため、" + std::to_string(wait) +
+                                            " 秒ほど待ってからお試しください。"));
+        return;
+      }
+      if (!DeleteKeyMatches(key, post->key_hash)) refusal = "削除キーが違います。";
+    }
     if (!refusal.empty()) {
       SendHtml(res, 403, PostPageHtml(*post, store.Place(post->figures.total), std::nullopt, refusal));
       return;
@@ -184,7 +198,9 @@ struct Board::Impl {
 
   void ApiList(const Call& call, Response& res) {
     const int64_t page = PageNumber(call);
-    RankingPage rows = store.Ranking(call.Query("q"), (page - 1) * kPageSize, kPageSize);
+    std::string filter = call.Query("q");
+    if (filter.size() > 400) filter.resize(0);  // as on the ranking page
+    RankingPage rows = store.Ranking(filter, (page - 1) * kPageSize, kPageSize);
     std::string out = "{\"matching\": " + std::to_string(rows.matching) + ", \"page\": " +
                       std::to_string(page) + ", \"page_size\": " + std::to_string(kPageSize) + ", \"runs\": [";
     for (size_t i = 0; i < rows.posts.size(); ++i) out += (i ? ",\n  " : "\n  ") + PostJson(rows.posts[i]) + "}";

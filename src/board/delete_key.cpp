@@ -19,25 +19,36 @@ QByteArray Derive(const std::string& key, const QByteArray& salt, int iterations
                                             kHashBytes);
 }
 
+// Hashes made before keys were normalised name the plain scheme; they were
+// made from the key as typed and are checked that way.
+const char kScheme[] = "pbkdf2-sha256-nfkc";
+const char kPlainScheme[] = "pbkdf2-sha256";
+
 }  // namespace
+
+std::string NormalizedDeleteKey(const std::string& key) {
+  return QString::fromUtf8(key.data(), qsizetype(key.size()))
+      .normalized(QString::NormalizationForm_KC)
+      .toStdString();
+}
 
 std::string HashDeleteKey(const std::string& key) {
   QByteArray salt(kSaltBytes, '\0');
   QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()),
                                         kSaltBytes / sizeof(quint32));
-  return "pbkdf2-sha256$" + std::to_string(kIterations) + "$" + salt.toHex().toStdString() + "$" +
-         Derive(key, salt, kIterations).toHex().toStdString();
+  return std::string(kScheme) + "$" + std::to_string(kIterations) + "$" + salt.toHex().toStdString() + "$" +
+         Derive(NormalizedDeleteKey(key), salt, kIterations).toHex().toStdString();
 }
 
 bool DeleteKeyMatches(const std::string& key, const std::string& stored) {
   const QStringList parts = QString::fromStdString(stored).split('$');
-  if (parts.size() != 4 || parts[0] != "pbkdf2-sha256") return false;
+  if (parts.size() != 4 || (parts[0] != kScheme && parts[0] != kPlainScheme)) return false;
   bool ok = false;
   const int iterations = parts[1].toInt(&ok);
   if (!ok || iterations < 1 || iterations > 10000000) return false;
   const QByteArray salt = QByteArray::fromHex(parts[2].toLatin1());
   const QByteArray want = QByteArray::fromHex(parts[3].toLatin1());
-  const QByteArray got = Derive(key, salt, iterations);
+  const QByteArray got = Derive(parts[0] == kScheme ? NormalizedDeleteKey(key) : key, salt, iterations);
   if (want.size() != got.size() || want.isEmpty()) return false;
   // Every byte compared, so the time taken says nothing about how much matched.
   unsigned char diff = 0;

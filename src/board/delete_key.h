@@ -6,10 +6,16 @@
 
 namespace k5::board {
 
-// "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>" of `key`, with a fresh salt.
+// The key as it is hashed: NFKC, so that a key typed in full-width form (or
+// with composed and decomposed kana) gives the same hash.
+std::string NormalizedDeleteKey(const std::string& key);
+
+// "pbkdf2-sha256-nfkc$<iterations>$<salt hex>$<hash hex>" of the normalised
+// `key`, with a fresh salt.
 std::string HashDeleteKey(const std::string& key);
 
-// Whether `key` gives `stored` (a HashDeleteKey result); false for anything else.
+// Whether `key` gives `stored` (a HashDeleteKey result, or an older
+// "pbkdf2-sha256$…" hash of the key as typed); false for anything else.
 bool DeleteKeyMatches(const std::string& key, const std::string& stored);
 
 }  // namespace k5::board

@@ -2,17 +2,21 @@
 #include <QCoreApplication>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "board/board.h"
 #include "board/store.h"
+#include "platform/cp932.h"
 
 namespace {
 
 const char kUsage[] =
     "Usage: kavro5-board [OPTION]...\n"
+    "  or:  kavro5-board delete N [--db ...]\n"
     "The KAVRO5 results board: a web server where users publish and compare runs.\n"
+    "'delete N' removes post number N from the database, for the board's keeper.\n"
     "\n"
     "  --listen HOST:PORT       address to listen on (default 127.0.0.1:8080;\n"
     "                           port 0 picks a free one)\n"
@@ -42,9 +46,18 @@ int Count(const std::string& option, const std::string& value, int min, int max)
   return int(n);
 }
 
-k5::board::Settings ParseSettings(int argc, char** argv) {
+k5::board::Settings ParseSettings(int argc, char** argv, int64_t& delete_id) {
   k5::board::Settings s;
-  for (int i = 1; i < argc; ++i) {
+  int first = 1;
+  if (argc > 1 && std::string(argv[1]) == "delete") {
+    if (argc < 3) Usage("'delete' needs the number of a post");
+    char* end = nullptr;
+    const long long id = std::strtoll(argv[2], &end, 10);
+    if (*argv[2] == '\0' || *end != '\0' || id < 1) Usage("'delete' needs the number of a post, not '" + std::string(argv[2]) + "'");
+    delete_id = id;
+    first = 3;
+  }
+  for (int i = first; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::string {
       if (i + 1 >= argc) Usage("option '" + arg + "' needs a value");
@@ -86,11 +99,26 @@ void StopOnSignal(int) {
 
 }  // namespace
 
+// The keeper's removal of a post, on the same database the board serves.
+int DeletePost(const std::string& db, int64_t id) {
+  k5::board::Store store(db);
+  if (!store.Remove(id)) {
+    std::fprintf(stderr, "kavro5-board: there is no post %lld\n", static_cast<long long>(id));
+    return 1;
+  }
+  std::printf("kavro5-board: post %lld deleted\n", static_cast<long long>(id));
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
-  const k5::board::Settings settings = ParseSettings(argc, argv);
+  int64_t delete_id = 0;
+  const k5::board::Settings settings = ParseSettings(argc, argv, delete_id);
   QCoreApplication app(argc, argv);  // Qt SQL finds its drivers through it
 
   try {
+    // Posts are read as CP932 reports: without the converter every one would be garbled.
+    k5::CheckCp932Converter();
+    if (delete_id > 0) return DeletePost(settings.db, delete_id);
     k5::board::Store store(settings.db);
     k5::board::Board board(settings, store);
     const int port = board.Bind();
@@ -107,7 +135,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     board.Serve();
     running = nullptr;
-  } catch (const k5::board::StoreError& e) {
+  } catch (const std::exception& e) {  // the store, or the CP932 check
     std::fprintf(stderr, "kavro5-board: %s\n", e.what());
     return 1;
   }

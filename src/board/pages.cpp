@@ -151,8 +151,13 @@ Html FormPageHtml(const PostForm& typed, const std::string& message) {
           Markup("</textarea></label></p>\n<p><label>計測結果（計測後にクリップボードへ写された内容をそのまま貼り付けてください）<br>"
                  "<textarea name=\"report\" rows=\"20\" cols=\"80\" required>") +
           Text(typed.report) +
-          Markup("</textarea></label></p>\n<p><label>削除キー（任意。あとで投稿を削除するときに使います）<br>"
-                 "<input type=\"password\" name=\"delete_key\" maxlength=\"128\" autocomplete=\"new-password\"></label></p>\n"
+          Markup("</textarea></label></p>\n<p><label>削除キー（任意。8 文字以上。あとで投稿を削除するときに使います）<br>"
+                 "<input type=\"password\" name=\"delete_key\" minlength=\"8\" maxlength=\"128\" autocomplete=\"new-password\"></label></p>\n"
+                 "<p><label><input type=\"checkbox\" name=\"hide_private\" value=\"1\"") +
+          (typed.hide_private ? Markup(" checked") : Html()) +
+          Markup("> コンピューター名（# Computer Name）と作業フォルダー（# Current Dir）を伏せて投稿する</label><br>"
+                 "<small>この二つにはユーザー名などが含まれることがあります。伏せると、その値だけが「(hidden)」に置き換わり、"
+                 "ほかの部分は貼り付けたとおりに公開されます。</small></p>\n"
                  "<p><button type=\"submit\">投稿する</button></p>\n</form>\n");
   return Layout("計測結果を発表する", body);
 }
@@ -170,6 +175,7 @@ const char kStyleSheet[] =
     "td.n{text-align:right;font-variant-numeric:tabular-nums}\n"
     ".message{border:1px solid #c00;background:#fee;padding:.5em}\n"
     "pre.report{background:#f4f4f4;padding:.5em;overflow:auto}\n"
+    "p.comment{white-space:pre-wrap}\n"
     "dl.post dt{font-weight:bold}\n";
 
 }  // namespace k5::board

@@ -7,8 +7,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "board/delete_key.h"
+#include "core/formatting.h"
 #include "platform/cp932.h"
+#include "platform/errors.h"
 #include "report/history.h"
+#include "report/private_lines.h"
 
 namespace k5::board {
 
@@ -33,17 +37,28 @@ std::string Trimmed(std::string_view text) {
   return QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed().toStdString();
 }
 
-// Control characters other than line ends and tabs have no place in a name or a
-// comment; a line end has none in a name.
-bool HasControl(std::string_view text, bool lines_allowed) {
-  for (unsigned char c : text) {
-    if (c == '\n' || c == '\r' || c == '\t') {
-      if (!lines_allowed) return true;
-    } else if (c < 0x20 || c == 0x7F) {
-      return true;
-    }
+// Control characters (C0, DEL, C1) other than those `allowed` lets through.
+bool HasControl(std::string_view utf8, std::string_view allowed) {
+  for (char32_t c : QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUcs4()) {
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    if (control && (c >= 0x80 || allowed.find(char(c)) == std::string_view::npos)) return true;
   }
   return false;
+}
+
+// Line ends as the board shows them: CR LF and lone CR become LF.
+std::string UnixLines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
 }
 
 std::optional<Refusal> CheckPoster(NewPost& post, const std::string& name, const std::string& comment,
@@ -52,24 +67,78 @@ std::optional<Refusal> CheckPoster(NewPost& post, const std::string& name, const
     if (!IsUtf8(*text)) return Refusal{"文字コードが UTF-8 ではない入力がありました。"};
   post.name = Trimmed(name);
   if (post.name.empty()) post.name = kDefaultName;
-  if (Characters(post.name) > kMaxName || HasControl(post.name, false))
+  if (Characters(post.name) > kMaxName || HasControl(post.name, ""))
     return Refusal{"名前は改行なしの " + std::to_string(kMaxName) + " 文字までです。"};
-  post.comment = comment;
-  if (Characters(post.comment) > kMaxComment || HasControl(post.comment, true))
-    return Refusal{"コメントは " + std::to_string(kMaxComment) + " 文字までです。"};
-  if (Characters(key) > kMaxDeleteKey)
-    return Refusal{"削除キーは " + std::to_string(kMaxDeleteKey) + " 文字までです。"};
+  post.comment = UnixLines(comment);
+  if (Characters(post.comment) > kMaxComment || HasControl(post.comment, "\n\t"))
+    return Refusal{"コメントは " + std::to_string(kMaxComment) + " 文字までです（制御文字は使えません）。"};
+  if (!key.empty()) {
+    const size_t length = Characters(NormalizedDeleteKey(key));
+    if (length < kMinDeleteKey || length > kMaxDeleteKey || HasControl(key, ""))
+      return Refusal{"削除キーは " + std::to_string(kMinDeleteKey) + " 文字から " +
+                     std::to_string(kMaxDeleteKey) + " 文字までです。"};
+  }
   return std::nullopt;
 }
 
-std::string JoinLines(const std::vector<std::string>& cp932_lines) {
+// The texts a run gives for the ranking: each within its limit and on one line.
+std::optional<Refusal> CheckRunTexts(const NewPost& post) {
+  const RunFigures& f = post.figures;
+  const struct {
+    const std::string& text;
+    size_t limit;
+    const char* what;
+  } texts[] = {{f.cpu, kMaxCpu, "CPU"}, {f.os, kMaxOs, "OS"}, {f.clock, kMaxClock, "クロック"},
+               {f.run_stamp, kMaxRunStamp, "計測日時"}};
+  for (const auto& t : texts)
+    if (!IsUtf8(t.text) || Characters(t.text) > t.limit || HasControl(t.text, ""))
+      return Refusal{std::string("計測結果の") + t.what + "の欄が長すぎるか、使えない文字を含んでいます（" +
+                     std::to_string(t.limit) + " 文字まで、制御文字なし）。"};
+  if (post.report.size() > kMaxReport)
+    return Refusal{"計測結果が長すぎます（" + std::to_string(kMaxReport / 1024) + " KiB まで）。"};
+  return std::nullopt;
+}
+
+// `value` as the report prints it, read back; empty when that text is no number
+// (the program's form for tiny values, "1E-300.00", is not one).
+std::optional<long double> AsPrinted(double value) {
+  try {
+    return ParseShownNumber(FMT2(value));
+  } catch (const Error&) {
+    return std::nullopt;
+  }
+}
+
+// The figures of a run the program could have written: each pass between 0 and
+// a day, the total being the passes' sum as the report rounds it, and a finite FPS.
+std::optional<Refusal> CheckFigures(const RunFigures& f) {
+  const Refusal bad{"計測結果の数値が KAVRO5 の計測として成り立っていません（各 Pass は 0 秒から 1 日まで、"
+                    "合計は Pass Ⅰ～Ⅴ の和）。"};
+  long double sum = 0;
+  for (double pass : f.passes) {
+    if (!std::isfinite(pass) || pass < 0 || pass > kMaxPassSeconds) return bad;
+    // Summed as the figures read, as the program sums its read-outs.
+    const auto printed = AsPrinted(pass);
+    if (!printed) return bad;
+    sum += *printed;
+  }
+  if (!std::isfinite(f.total) || !(f.total > 0) || !std::isfinite(f.fps) || f.fps < 0) return bad;
+  const auto printed = AsPrinted(static_cast<double>(sum));
+  if (!printed) return bad;
+  const double expected = static_cast<double>(*printed);
+  if (!(expected > 0) || std::fabs(f.total - expected) > 1e-9 * expected) return bad;
+  return std::nullopt;
+}
+
+std::string JoinLines(const std::vector<std::string>& cp932_lines, bool hide_private) {
   std::string text;
-  for (const std::string& line : cp932_lines) text += ToUtf8(line) + "\n";
+  for (const std::string& line : cp932_lines)
+    text += ToUtf8(hide_private ? HidePrivateValue(line) : line) + "\n";
   return text;
 }
 
 // The first (newest) run block of pasted text; every figure must be readable.
-std::variant<NewPost, Refusal> ReadReportText(std::string_view utf8) {
+std::variant<NewPost, Refusal> ReadReportText(std::string_view utf8, bool hide_private) {
   if (!IsUtf8(utf8)) return Refusal{kNotAReport};
   std::vector<std::string> lines;
   for (const std::string& line : SplitLines(utf8)) {
@@ -95,7 +164,9 @@ std::variant<NewPost, Refusal> ReadReportText(std::string_view utf8) {
   post.figures.cpu = *run.cpu;
   post.figures.os = run.os.value_or("");
   post.figures.run_stamp = run.run_stamp.value_or("");
-  post.report = JoinLines(blocks.front());
+  for (const std::string& line : blocks.front())
+    if (HasControl(ToUtf8(line), "\t")) return Refusal{kNotAReport};
+  post.report = JoinLines(blocks.front(), hide_private);
   post.format = "text";
   return post;
 }
@@ -109,11 +180,41 @@ std::optional<double> Figure(const QJsonValue& value) {
   return v;
 }
 
+// The keys of one run's object that `kavro5 --run --json` writes: only these
+// are stored, so nothing else of the body (a delete key above all) is published.
+const char* const kRunKeys[] = {"schema", "version", "run_stamp", "uncached", "readouts", "seconds", "images",
+                                "bytes_written", "bytes_read", "squares", "clock", "sysinfo"};
+
+// Whether any text inside `value` holds a control character.
+bool JsonHasControl(const QJsonValue& value) {
+  if (value.isString()) return HasControl(value.toString().toStdString(), "");
+  if (value.isArray()) {
+    for (const QJsonValue& item : value.toArray())
+      if (JsonHasControl(item)) return true;
+  } else if (value.isObject()) {
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it)
+      if (HasControl(it.key().toStdString(), "") || JsonHasControl(it.value())) return true;
+  }
+  return false;
+}
+
 // One run's object of `kavro5 --run --json`: the read-outs are the figures the
 // text report shows, so both kinds of post rank alike.
-std::variant<NewPost, Refusal> ReadRunJson(const QJsonObject& run, std::string_view body) {
+std::variant<NewPost, Refusal> ReadRunJson(const QJsonObject& body, bool hide_private) {
   const Refusal bad{"KAVRO5 の JSON（kavro5 --run --json の 1 回分）として読み取れませんでした。"};
+  QJsonObject run;
+  for (const char* key : kRunKeys)
+    if (body.contains(key)) run.insert(key, body.value(key));
   if (run.value("schema").toInt() != 1 || !run.value("readouts").isObject()) return bad;
+  if (JsonHasControl(run)) return bad;
+  if (hide_private && run.value("sysinfo").isArray()) {
+    QJsonArray lines;
+    for (const QJsonValue& line : run.value("sysinfo").toArray())
+      lines.append(line.isString() ? QJsonValue(QString::fromStdString(HidePrivateValue(line.toString().toStdString())))
+                                   : line);
+    run.insert("sysinfo", lines);
+  }
   const QJsonObject readouts = run.value("readouts").toObject();
   NewPost post;
   for (int i = 0; i < 5; ++i) {
@@ -136,15 +237,15 @@ std::variant<NewPost, Refusal> ReadRunJson(const QJsonObject& run, std::string_v
       post.figures.os = text.mid(3).trimmed().toStdString();
   }
   if (post.figures.cpu.empty()) return bad;
-  post.report = std::string(body);
+  post.report = QJsonDocument(run).toJson(QJsonDocument::Indented).toStdString();
   post.format = "json";
   return post;
 }
 
-bool AllPositive(const RunFigures& f) {
-  for (double p : f.passes)
-    if (p < 0) return false;
-  return f.total > 0 && f.fps >= 0;
+// The checks every post passes, whichever way it came.
+std::optional<Refusal> CheckRun(const NewPost& post) {
+  if (auto refusal = CheckFigures(post.figures)) return refusal;
+  return CheckRunTexts(post);
 }
 
 }  // namespace
@@ -152,15 +253,16 @@ bool AllPositive(const RunFigures& f) {
 std::variant<NewPost, Refusal> ReadPostForm(const PostForm& form) {
   if (form.report.find_first_not_of(" \t\r\n") == std::string::npos)
     return Refusal{"計測結果を貼り付けてください。"};
-  auto read = ReadReportText(form.report);
+  auto read = ReadReportText(form.report, form.hide_private);
   if (auto* refusal = std::get_if<Refusal>(&read)) return *refusal;
   NewPost post = std::get<NewPost>(std::move(read));
-  if (!AllPositive(post.figures)) return Refusal{kNotAReport};
+  if (auto refusal = CheckRun(post)) return *refusal;
   if (auto refusal = CheckPoster(post, form.name, form.comment, form.delete_key)) return *refusal;
   return post;
 }
 
 std::variant<NewPost, Refusal> ReadApiBody(std::string_view body, std::string& delete_key) {
+  delete_key.clear();
   QJsonParseError error{};
   const QJsonDocument doc =
       QJsonDocument::fromJson(QByteArray(body.data(), qsizetype(body.size())), &error);
@@ -170,17 +272,21 @@ std::variant<NewPost, Refusal> ReadApiBody(std::string_view body, std::string& d
   for (const char* key : {"name", "comment", "delete_key", "report"})
     if (object.contains(key) && !object.value(key).isString())
       return Refusal{std::string("「") + key + "」は文字列にしてください。"};
+  if (object.contains("hide_private") && !object.value("hide_private").isBool())
+    return Refusal{"「hide_private」は true か false にしてください。"};
+  const bool hide_private = object.value("hide_private").toBool(true);
 
-  std::variant<NewPost, Refusal> read = object.contains("report")
-                                            ? ReadReportText(object.value("report").toString().toStdString())
-                                            : ReadRunJson(object, body);
+  std::variant<NewPost, Refusal> read =
+      object.contains("report") ? ReadReportText(object.value("report").toString().toStdString(), hide_private)
+                                : ReadRunJson(object, hide_private);
   if (auto* refusal = std::get_if<Refusal>(&read)) return *refusal;
   NewPost post = std::get<NewPost>(std::move(read));
-  if (!AllPositive(post.figures)) return Refusal{kNotAReport};
-  delete_key = object.value("delete_key").toString().toStdString();
+  if (auto refusal = CheckRun(post)) return *refusal;
+  const std::string key = object.value("delete_key").toString().toStdString();
   if (auto refusal = CheckPoster(post, object.value("name").toString().toStdString(),
-                                 object.value("comment").toString().toStdString(), delete_key))
+                                 object.value("comment").toString().toStdString(), key))
     return *refusal;
+  delete_key = key;
   return post;
 }
 

@@ -22,6 +22,7 @@ struct PostForm {
   std::string comment;
   std::string report;
   std::string delete_key;
+  bool hide_private = true;  // "# Computer Name" and "# Current Dir" values hidden
 };
 
 // Checks the form and reads its report. The delete key is left for the caller
@@ -30,11 +31,19 @@ std::variant<NewPost, Refusal> ReadPostForm(const PostForm& form);
 
 // The body of POST /api/runs: either {"report": "<text block>", "name": …,
 // "comment": …, "delete_key": …} or one run's JSON object from --run --json
-// (with the same optional keys beside its own). `delete_key` is set from the body.
+// (with the same optional keys beside its own), and "hide_private" (true when
+// left out). `delete_key` is set from the body; a JSON run keeps only its own keys.
 std::variant<NewPost, Refusal> ReadApiBody(std::string_view body, std::string& delete_key);
 
-inline constexpr size_t kMaxName = 40;        // characters
-inline constexpr size_t kMaxComment = 1000;   // characters
-inline constexpr size_t kMaxDeleteKey = 128;  // characters
+inline constexpr size_t kMaxName = 40;         // characters
+inline constexpr size_t kMaxComment = 1000;    // characters
+inline constexpr size_t kMinDeleteKey = 8;     // characters, after NFKC
+inline constexpr size_t kMaxDeleteKey = 128;   // characters
+inline constexpr size_t kMaxCpu = 200;         // characters of each text a run gives
+inline constexpr size_t kMaxOs = 200;
+inline constexpr size_t kMaxClock = 32;
+inline constexpr size_t kMaxRunStamp = 64;
+inline constexpr size_t kMaxReport = 64 * 1024;  // bytes of the stored report
+inline constexpr double kMaxPassSeconds = 86400;  // no real pass takes a day
 
 }  // namespace k5::board

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <QVariant>
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -177,6 +178,10 @@ void Store::Migrate() {
       sql.replace("$ID", postgres_ ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT");
       c.Plain(sql);
     }
+    // Failed delete-key tries, per post; outside the numbered steps, as it holds
+    // nothing a post needs.
+    c.Plain("CREATE TABLE IF NOT EXISTS delete_tries (post_id BIGINT PRIMARY KEY,"
+            " failures INTEGER NOT NULL, wait_until BIGINT NOT NULL)");
     if (!has_row)
       c.Run("INSERT INTO schema_version (version) VALUES (?)", {kSchemaVersion});
     else if (version != kSchemaVersion)
@@ -248,6 +253,27 @@ int64_t Store::Place(double total) {
 bool Store::Remove(int64_t id) {
   QSqlQuery q = ThisThread().Run("DELETE FROM posts WHERE id = ?", {qlonglong(id)});
   return q.numRowsAffected() > 0;
+}
+
+int64_t Store::TakeDeleteTry(int64_t id, int64_t now) {
+  // Five tries free, then a wait that doubles from 2 s up to an hour.
+  static const QString kWait = [] {
+    QString wait = "CASE WHEN delete_tries.failures < 5 THEN 0";
+    for (int failures = 5, seconds = 2; seconds < 3600; ++failures, seconds *= 2)
+      wait += QString(" WHEN delete_tries.failures = %1 THEN %2").arg(failures).arg(seconds);
+    return wait + " ELSE 3600 END";
+  }();
+  Connection& c = ThisThread();
+  // One statement, so that tries sent at once cannot all pass the same check.
+  QSqlQuery take = c.Run(
+      "INSERT INTO delete_tries (post_id, failures, wait_until) VALUES (?, 1, CAST(? AS BIGINT))"
+      " ON CONFLICT (post_id) DO UPDATE SET failures = delete_tries.failures + 1,"
+      " wait_until = CAST(? AS BIGINT) + " + kWait +
+      " WHERE delete_tries.wait_until <= CAST(? AS BIGINT)",
+      {qlonglong(id), qlonglong(now), qlonglong(now), qlonglong(now)});
+  if (take.numRowsAffected() > 0) return 0;
+  QSqlQuery q = c.Run("SELECT wait_until FROM delete_tries WHERE post_id = ?", {qlonglong(id)});
+  return q.next() ? std::max<int64_t>(1, q.value(0).toLongLong() - now) : 1;
 }
 
 }  // namespace k5::board

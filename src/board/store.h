@@ -44,6 +44,12 @@ class Store {
 
   static constexpr int kSchemaVersion = 2;
 
+  // Guessing delete keys: each try on post `id` is counted as failed before the
+  // key is checked (a success removes the post), and after a few the next try
+  // must wait, longer each time. 0 when this try may go ahead, else the seconds
+  // left to wait (the try is not counted). `now`: seconds since the epoch.
+  int64_t TakeDeleteTry(int64_t id, int64_t now);
+
  private:
   struct Connection;
   Connection& ThisThread();

@@ -93,7 +93,7 @@ void EnterFolder(const std::string& dir, bool create) {
 Options ParseCommandLine(const std::vector<std::string>& args) {
   Options o;
   bool runs_given = false;
-  bool name_given = false;
+  std::string post_option;  // the last option that only --post takes
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--run") {
@@ -127,7 +127,17 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
     } else if (arg == "--name") {
       if (i + 1 >= args.size()) throw UsageError("option '--name' needs a name");
       o.name = args[++i];
-      name_given = true;
+      post_option = "--name";
+    } else if (arg == "--comment") {
+      if (i + 1 >= args.size()) throw UsageError("option '--comment' needs a text");
+      o.comment = args[++i];
+      post_option = arg;
+    } else if (arg == "--delete-key") {
+      o.delete_key = true;
+      post_option = arg;
+    } else if (arg == "--show-private") {
+      o.show_private = true;
+      post_option = arg;
     } else if (const size_t qt = QtOptionLength(args, i); qt > 0) {
       i += qt - 1;  // QApplication applies it
     } else if (arg == "--help" || arg == "-h") {
@@ -145,7 +155,7 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
   if (o.post && (o.run || o.history))
     throw UsageError("'--post' cannot be used with '--run' or '--history'");
   if (o.post && o.json) throw UsageError("'--json' needs '--run' or '--history'");
-  if (name_given && !o.post) throw UsageError("'--name' needs '--post'");
+  if (!post_option.empty() && !o.post) throw UsageError("'" + post_option + "' needs '--post'");
   if (!o.run) {
     if (runs_given) throw UsageError("'--runs' needs '--run'");
     if (o.quiet) throw UsageError("'--quiet' needs '--run'");
@@ -189,6 +199,11 @@ std::string UsageText() {
          "                 URL (default: $KAVRO5_BOARD_URL, else the built-in address)\n"
          "                 and print the new post's address\n"
          "  --name NAME    with --post: the name shown with the post\n"
+         "  --comment TEXT with --post: a comment shown with the post\n"
+         "  --delete-key   with --post: give the post a delete key, read from\n"
+         "                 $KAVRO5_DELETE_KEY or else typed at the terminal (not shown)\n"
+         "  --show-private with --post: post the values of # Computer Name and\n"
+         "                 # Current Dir, which are otherwise replaced by (hidden)\n"
          "  -h, --help     show this help and exit\n"
          "  -V, --version  show the version and exit\n"
          "\n"

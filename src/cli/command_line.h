@@ -25,6 +25,9 @@ struct Options {
   bool post = false;      // post the newest run of KAVRO5.TXT to the results board
   std::string post_url;   // --post URL; empty: the program's board address
   std::string name;       // --name NAME: the poster's name on the board
+  std::string comment;    // --comment TEXT: the post's comment
+  bool delete_key = false;    // --delete-key: read one from KAVRO5_DELETE_KEY or the terminal
+  bool show_private = false;  // --show-private: post the computer's name and folder as they are
   bool help = false;
   bool version = false;
 };

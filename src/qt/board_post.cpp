@@ -9,11 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "platform/cp932.h"
 #include "platform/errors.h"
-#include "platform/text_file.h"
-#include "report/history.h"
-#include "report/reports.h"
 
 namespace k5 {
 
@@ -21,27 +17,12 @@ namespace {
 
 constexpr int kTimeoutMs = 60000;
 
-// The newest run block of the text report, UTF-8 with LF line ends.
-std::string NewestRun() {
-  TextFile file;
-  file.OpenRead(kTextReport);
-  std::vector<std::string> lines;
-  std::string line;
-  while (file.ReadLine(line)) lines.push_back(line);
-  file.Close();
-  auto blocks = ReportBlocks(lines);
-  if (blocks.empty()) throw Error(kTextReport + " holds no run to post");
-  std::string text;
-  for (const std::string& line : blocks.front()) text += ToUtf8(line) + "\n";
-  return text;
-}
-
 }  // namespace
 
-int PostCommand(const QString& board_url, const std::string& name, std::FILE* out, std::FILE* err) {
+int PostCommand(const QString& board_url, const PostRequest& request, std::FILE* out, std::FILE* err) {
   std::string report;
   try {
-    report = NewestRun();
+    report = NewestRunText(request.hide_private);
   } catch (const Error& e) {
     std::fprintf(err, "kavro5: %s\n", e.what());
     return 1;
@@ -57,16 +38,13 @@ int PostCommand(const QString& board_url, const std::string& name, std::FILE* ou
   if (!folder.path().endsWith('/')) folder.setPath(folder.path() + '/');
   const QUrl api = folder.resolved(QUrl("api/runs"));
 
-  QJsonObject body;
-  body["report"] = QString::fromStdString(report);
-  if (!name.empty()) body["name"] = QString::fromStdString(name);
-  QNetworkRequest request(api);
-  request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
-  request.setRawHeader("Accept", "application/json");
-  request.setTransferTimeout(kTimeoutMs);
+  QNetworkRequest http(api);
+  http.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+  http.setRawHeader("Accept", "application/json");
+  http.setTransferTimeout(kTimeoutMs);
 
   QNetworkAccessManager network;
-  QNetworkReply* reply = network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact));
+  QNetworkReply* reply = network.post(http, QByteArray::fromStdString(PostBody(report, request)));
   QEventLoop loop;
   QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
   loop.exec();
@@ -76,8 +54,7 @@ int PostCommand(const QString& board_url, const std::string& name, std::FILE* ou
   if (status != 201) {
     QString why = answer.value("error").toString();
     if (why.isEmpty()) why = reply->errorString();
-    std::fprintf(err, "kavro5: the board at %s did not take the run (%d): %s\n",
-                 api.toString().toUtf8().constData(), status, why.toUtf8().constData());
+    std::fputs(RefusalLine(api.toString().toStdString(), status, why.toStdString()).c_str(), err);
     reply->deleteLater();
     return 1;
   }

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/post_request.h"
+
 namespace k5 {
 
-// Posts to the board at `board_url` (its API lies at "api/runs" below it) under
-// `name`, and prints the new post's address on `out`. Errors go to `err` as one
-// line. Returns the exit status: 0, or 1 on any failure.
-int PostCommand(const QString& board_url, const std::string& name, std::FILE* out, std::FILE* err);
+// Posts to the board at `board_url` (its API lies at "api/runs" below it) as
+// `request` says, and prints the new post's address on `out`. Errors go to `err`
+// as one line. Returns the exit status: 0, or 1 on any failure.
+int PostCommand(const QString& board_url, const PostRequest& request, std::FILE* out, std::FILE* err);
 
 }  // namespace k5

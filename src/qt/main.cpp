@@ -73,14 +73,17 @@ int main(int argc, char** argv) {
   }
   if (options.post) {
     QCoreApplication app(argc, argv);  // the network needs an event loop, no display
+    k5::PostRequest request{options.name, options.comment, "", !options.show_private};
     try {
+      k5::CheckCp932Converter();  // the report is read as CP932
       if (!folder.empty()) k5::EnterFolder(folder, /*create=*/false);
+      if (options.delete_key) request.delete_key = k5::ReadDeleteKey(stderr);
     } catch (const k5::Error& e) {
       std::fprintf(stderr, "kavro5: %s\n", e.what());
       return 1;
     }
     const QString url = options.post_url.empty() ? k5::BoardUrl() : QString::fromStdString(options.post_url);
-    return k5::PostCommand(url, options.name, stdout, stderr);
+    return k5::PostCommand(url, request, stdout, stderr);
   }
 
   const bool headless = options.run;

@@ -28,7 +28,9 @@
 #include "platform/time_source.h"
 #include "platform/win/wide.h"
 #include "report/history.h"
+#include "platform/cp932.h"
 #include "win/app_setup.h"
+#include "win/board_post.h"
 #include "win/board_window.h"
 #include "win/clipboard.h"
 #include "win/error_box.h"
@@ -93,9 +95,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     return k5::HistoryCommand(options.json, stdout, stderr);
   }
   if (options.post) {
-    std::fputs("kavro5: --post is not available in the Windows program; paste the report into the board's form\n",
-               stderr);
-    return 2;
+    k5::PostRequest request{options.name, options.comment, "", !options.show_private};
+    try {
+      k5::CheckCp932Converter();  // the report is read as CP932
+      if (!folder.empty()) k5::EnterFolder(folder, /*create=*/false);
+      if (options.delete_key) request.delete_key = k5::ReadDeleteKey(stderr);
+    } catch (const k5::Error& e) {
+      std::fprintf(stderr, "kavro5: %s\n", e.what());
+      return 1;
+    }
+    return k5::PostCommand(options.post_url.empty() ? k5::BoardUrl() : options.post_url, request, stdout, stderr);
   }
 
   const bool headless = options.run;

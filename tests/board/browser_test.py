@@ -1,7 +1,7 @@
 """The board in a real browser (Debian's chromium through chromium-driver):
 a report from a real `kavro5 --run` pasted into the form, posted and found
 ranked; a script in the name shown as text; a paste that is no report answered
-with the message. Exits 77 (skipped) when the browser or its driver is missing."""
+with the message; a comment's lines kept and the computer's name hidden. Exits 77 (skipped) when the browser or its driver is missing."""
 import os
 import re
 import shutil
@@ -17,6 +17,7 @@ try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:
     print("SKIP: python3-selenium is not installed")
     sys.exit(77)
@@ -97,6 +98,19 @@ class Browser(unittest.TestCase):
         d.get(self.base + "/")
         self.assertEqual(d.title, "ランキング - KAVRO5 計測結果掲示板")
         self.assertTrue(any(hostile == a.text for a in d.find_elements(By.CSS_SELECTOR, "table.ranking a")))
+
+    def test_a_comment_keeps_its_lines_and_the_computer_stays_hidden(self):
+        d = self.driver
+        d.get(self.base + "/posts/new")
+        self.assertTrue(d.find_element(By.NAME, "hide_private").is_selected())  # on unless unticked
+        d.find_element(By.NAME, "comment").send_keys("一行目\n二行目")
+        d.find_element(By.NAME, "report").send_keys(report_blocks()[0])
+        d.find_element(By.CSS_SELECTOR, "form.new button[type=submit]").click()
+        WebDriverWait(d, 60).until(lambda driver: re.search(r"/posts/\d+$", driver.current_url))
+        self.assertEqual(d.find_element(By.CSS_SELECTOR, "p.comment").text.splitlines(), ["一行目", "二行目"])
+        report = d.find_element(By.CSS_SELECTOR, "pre.report").text
+        self.assertIn("# Computer Name: (hidden)", report)
+        self.assertNotIn("/home/user/bench", report)
 
     def test_a_paste_that_is_no_report_shows_the_message(self):
         d = self.driver

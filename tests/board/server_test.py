@@ -174,8 +174,9 @@ class RankingAndComparison(BoardCase):
                         _, _, page = server.get("/?q=" + urllib.parse.quote(q))
                         self.assertEqual(len(rows_of_ranking(page)), count)
 
-                for i in range(50):
-                    server.post_json(run_json(total=str(100 + i)))
+                for i in range(50):  # Pass V grown so that the passes still sum to the total
+                    readouts = dict(run_json()["readouts"], TIME5="%.2f" % (59.17 + i), TIMEALL=str(100 + i))
+                    self.assertEqual(server.post_json(run_json(readouts=readouts))[0], 201)
                 _, _, page1 = server.get("/")
                 _, _, page2 = server.get("/?page=2")
                 self.assertEqual(len(rows_of_ranking(page1)), 50)
@@ -234,7 +235,7 @@ class Validation(BoardCase):
                 self.assertEqual(one["total"], 48)  # the first block is the run posted
 
     def test_api_takes_run_json_or_a_report_and_refuses_the_rest(self):
-        accepted = [run_json(name="json-run", comment="c", delete_key="k"),
+        accepted = [run_json(name="json-run", comment="c", delete_key="k-345678"),
                     {"report": BLOCKS[1], "name": "text-run"}]
         for body in accepted:
             with self.subTest(body=str(body)[:40]):
@@ -347,7 +348,7 @@ class DeleteKeys(BoardCase):
         keyed = self.post_id(BLOCKS[0], key=key)
         keyless = self.post_id(BLOCKS[1])
         stored = sql(self.db, ["SELECT key_hash FROM posts WHERE id = %d" % keyed])[0][0]
-        self.assertTrue(stored.startswith("pbkdf2-sha256$"), stored)
+        self.assertTrue(stored.startswith("pbkdf2-sha256-nfkc$"), stored)
         self.assertNotIn(key, stored)
         self.assertNotIn(key.encode().hex(), stored)
         again = self.post_id(BLOCKS[0], key=key)

@@ -58,6 +58,14 @@ TEST(CommandLine, PostTakesAnOptionalAddressAndAName) {
   }
 }
 
+TEST(CommandLine, PostTakesACommentAKeyAndThePrivacyChoice) {
+  Options o = ParseCommandLine({"--post", "--comment", "-- 速い --", "--delete-key"});
+  EXPECT_EQ(o.comment, "-- 速い --");
+  EXPECT_TRUE(o.delete_key);
+  EXPECT_FALSE(o.show_private);  // hidden unless asked
+  EXPECT_TRUE(ParseCommandLine({"--show-private", "--post"}).show_private);
+}
+
 TEST(CommandLine, UsageErrors) {
   const std::vector<std::vector<std::string>> bad = {
       {"--bogus"},           {"file.txt"},           {"--run", "--runs"},
@@ -69,6 +77,8 @@ TEST(CommandLine, UsageErrors) {
       {"-stylo", "Fusion"},  {"-platformx"},         {"--run", "-platform", "xcb", "extra"},
       {"--post", "--run"},   {"--history", "--post"}, {"--post", "--json"},
       {"--name", "x"},       {"--post", "--name"},   {"--post", "a", "b"},
+      {"--comment", "x"},    {"--post", "--comment"}, {"--delete-key"},
+      {"--run", "--show-private"},
   };
   for (const auto& args : bad) {
     EXPECT_THROW(ParseCommandLine(args), UsageError) << args[0] << (args.size() > 1 ? " " + args[1] : "");
@@ -123,7 +133,8 @@ TEST(CommandLine, EnterFolderMakesMissingFoldersAndSaysWhyItCannot) {
 
 TEST(CommandLine, HelpListsEveryOption) {
   for (const char* option : {"--run", "--runs", "--json", "--quiet", "--uncached", "--history",
-                             "--folder", "--post", "--name", "--help", "--version"})
+                             "--folder", "--post", "--name", "--comment", "--delete-key", "--show-private",
+                             "--help", "--version"})
     EXPECT_NE(UsageText().find(option), std::string::npos) << option;
 }
 

@@ -1,0 +1,300 @@
+"""What a post may carry, against a real kavro5-board on an ephemeral 127.0.0.1
+port (SQLite, or PostgreSQL inside pg_virtualenv): a delete key never shown by
+any route, figures no run could give, over-long or control texts, delete keys
+that are short, guessed or typed full-width, the computer's name and folder
+hidden on request, a comment's line breaks, and the keeper's `delete N`."""
+import hashlib
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from board_server import BOARD, FIXTURES, Folder, Server, fresh_database, report_blocks  # noqa: E402
+from server_test import BoardCase, run_json, sql  # noqa: E402
+
+BLOCKS = report_blocks()  # totals 60, 75, 48
+KAVRO5 = os.environ.get("KAVRO5_BIN", "")
+
+
+def readouts(**changes):
+    """The read-outs of run_json() with some figures changed."""
+    return dict(run_json()["readouts"], **changes)
+
+
+def new_id(answer_text):
+    return json.loads(answer_text)["id"]
+
+
+class DeleteKeyIsNeverShown(BoardCase):
+    def test_a_key_posted_by_every_route_is_on_no_page_answer_log_or_report(self):
+        key = "hunter2-secret"
+        ids = [self.post_id(BLOCKS[0], key=key)]
+        for body in [dict(run_json(), delete_key=key), {"report": BLOCKS[1], "delete_key": key}]:
+            status, _, text = self.server.post_json(body)
+            self.assertEqual(status, 201, text)
+            ids.append(new_id(text))
+        if KAVRO5:
+            with Folder() as folder:
+                with open(os.path.join(FIXTURES, "history", "three_runs.txt"), "rb") as f, \
+                        open(os.path.join(folder, "KAVRO5.TXT"), "wb") as out:
+                    out.write(f.read())
+                done = subprocess.run([KAVRO5, "-C", folder, "--post", "http://127.0.0.1:%d/" % self.server.port,
+                                       "--delete-key"], env=dict(os.environ, KAVRO5_DELETE_KEY=key),
+                                      capture_output=True, text=True, timeout=120)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertNotIn(key, done.stdout + done.stderr)
+                ids.append(int(done.stdout.strip().rsplit("/", 1)[1]))
+
+        paths = ["/", "/?page=1", "/posts/new", "/api/runs", "/api/runs?q=intel"]
+        for pid in ids:
+            paths += ["/posts/%d" % pid, "/api/runs/%d" % pid, "/posts/%d?compare=%d" % (pid, ids[0])]
+        for path in paths:
+            with self.subTest(path=path):
+                status, headers, body = self.server.get(path)
+                self.assertEqual(status, 200)
+                self.assertNotIn(key, body)
+                self.assertNotIn(key, json.dumps(headers))
+        # A refused delete shows the post again: still without the key.
+        status, _, body = self.server.post_form("/posts/%d/delete" % ids[0], {"delete_key": key + "x"})
+        self.assertEqual(status, 403)
+        self.assertNotIn(key, body)
+        for (report,) in sql(self.db, ["SELECT report FROM posts"]):
+            self.assertNotIn(key, report)
+            self.assertNotIn("delete_key", report)
+        # Nor its log: the board's own output, read once it has stopped.
+        self.server.proc.terminate()
+        out, err = self.server.proc.communicate(timeout=30)
+        self.assertNotIn(key, out + err)
+        type(self).server = Server(self.db, *self.extra)
+
+
+class Figures(BoardCase):
+    def test_figures_no_run_could_give_are_refused(self):
+        refused = [
+            ("total not the sum", readouts(TIMEALL="59.99")),
+            ("a tiny total", readouts(TIMEALL="1e-300")),
+            ("tiny passes and total", readouts(TIME1="1e-300", TIME2="0", TIME3="0", TIME4="0", TIME5="0",
+                                               TIMEALL="1e-300")),
+            ("a negative pass", readouts(TIME1="-11.52", TIMEALL="36.96")),
+            ("a pass over a day", readouts(TIME5="86401", TIMEALL="86441.83")),
+            ("a zero total", readouts(TIME1="0", TIME2="0", TIME3="0", TIME4="0", TIME5="0", TIMEALL="0")),
+            ("FPS not a number", readouts(FPS="nan")),
+            ("FPS infinite", readouts(FPS="inf")),
+            ("FPS huge beyond double", readouts(FPS="1e999")),
+            ("FPS negative", readouts(FPS="-1")),
+            ("total infinite", readouts(TIMEALL="inf")),
+        ]
+        for what, figures in refused:
+            with self.subTest(what):
+                status, _, text = self.server.post_json(run_json(readouts=figures))
+                self.assertEqual(status, 422, text)
+        text_refused = [("59.99", "      59.99 Sec."), ("1E-300", "      1E-300 Sec.")]
+        for what, line in text_refused:
+            with self.subTest(text_total=what):
+                status, _, _ = self.post(BLOCKS[0].replace("      60 Sec.", line))
+                self.assertEqual(status, 422)
+        accepted = [
+            ("the report's own rounding", readouts()),  # 11.52 + 13.07 + 6.83 + 9.41 + 19.17
+            ("cut to two decimals", readouts(TIME1="0.01", TIME2="0.02", TIME3="0.03", TIME4="0.04",
+                                             TIME5="0.05", TIMEALL="0.15")),
+            ("a pass of a whole day", readouts(TIME5="86400", TIMEALL="86440.83")),
+        ]
+        for what, figures in accepted:
+            with self.subTest(what):
+                status, _, text = self.server.post_json(run_json(readouts=figures))
+                self.assertEqual(status, 201, text)
+
+    def test_a_stored_post_that_would_now_be_refused_stays(self):
+        status, _, text = self.server.post_json(run_json())
+        pid = new_id(text)
+        sql(self.db, ["UPDATE posts SET total = 1e-300 WHERE id = %d" % pid])
+        status, one = self.server.api("/api/runs/%d" % pid)
+        self.assertEqual(status, 200)
+        self.assertEqual(one["place"], 1)
+        _, listing = self.server.api("/api/runs")
+        self.assertEqual(listing["runs"][0]["id"], pid)
+
+
+class Texts(BoardCase):
+    def test_each_text_of_a_run_has_its_limit_and_no_control_characters(self):
+        def with_line(cpu="GenuineIntel(6/5/2:2.6000GHz)", os_name="Debian GNU/Linux 12", clock="2.6000G",
+                      stamp="2026/12/15 9:00:00", extra=()):
+            return run_json(sysinfo=["# CPU          : " + cpu, "#  " + os_name, *extra],
+                            clock={"text": clock, "mhz": 2600.0}, run_stamp=stamp)
+        cases = [
+            ("CPU at its limit", with_line(cpu="C" * 200), 201),
+            ("CPU over it", with_line(cpu="C" * 201), 422),
+            ("a CPU line of quotes", with_line(cpu='"' * 60000), 422),
+            ("CPU with an escape", with_line(cpu="Intel\x1b[2J"), 422),
+            ("OS at its limit", with_line(os_name="O" * 200), 201),
+            ("OS over it", with_line(os_name="O" * 201), 422),
+            ("OS with a C1 control", with_line(os_name="Debian\u0085"), 422),
+            ("clock at its limit", with_line(clock="9" * 32), 201),
+            ("clock over it", with_line(clock="9" * 33), 422),
+            ("time stamp over its limit", with_line(stamp="2" * 65), 422),
+            ("time stamp with a line end", with_line(stamp="2026/12/15\n9:00"), 422),
+            ("another line with a NUL", with_line(extra=["Display---: a\x00b"]), 422),
+            ("a report over 64 KiB", with_line(extra=["Display---: " + "x" * 1000] * 70), 422),
+        ]
+        for what, body, status in cases:
+            with self.subTest(what):
+                got, _, text = self.server.post_json(body)
+                self.assertEqual(got, status, text)
+        big_block = BLOCKS[0].replace("Display---:", "Display---: " + "x" * 70000 + "\r\nDisplay---:")
+        self.assertEqual(self.post(big_block)[0], 422)
+        self.assertEqual(self.post(BLOCKS[0].replace("/home/user/bench", "/home/\x1b]0;x\x07"))[0], 422)
+
+    def test_the_api_caps_its_filter_as_the_ranking_page_does(self):
+        self.post_id(BLOCKS[0])
+        _, listing = self.server.api("/api/runs")
+        _, capped = self.server.api("/api/runs?q=" + "x" * 401)
+        self.assertEqual(capped["matching"], listing["matching"])
+        _, _, page = self.server.get("/?q=" + "x" * 401)
+        self.assertNotIn("x" * 401, page)
+
+
+class DeleteKeys(BoardCase):
+    def test_a_key_needs_eight_characters(self):
+        for key, status in [("1234567", 422), ("１２３４５６７", 422), ("12345678", 303)]:
+            with self.subTest(key=key):
+                self.assertEqual(self.post(BLOCKS[0], key=key)[0], status)
+        status, _, text = self.server.post_json(dict(run_json(), delete_key="short"))
+        self.assertEqual(status, 422)
+        self.assertIn("削除キーは", json.loads(text)["error"])
+
+    def test_a_key_typed_full_width_or_decomposed_matches(self):
+        cases = [("ｐａｓｓｗｏｒｄ１２", "password12"), ("password12", "ｐａｓｓｗｏｒｄ１２"),
+                 ("かきくけこ-ガギ", "かきくけこ-ガギ"),
+                 ("ｶｷｸｹｺｻｼｽ", "カキクケコサシス")]
+        for posted, typed in cases:
+            with self.subTest(posted=posted, typed=typed):
+                pid = self.post_id(BLOCKS[0], key=posted)
+                status, _, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": typed})
+                self.assertEqual(status, 200)
+
+    def test_a_key_hashed_before_normalising_still_deletes(self):
+        key = "ｏｌｄ-key-1"  # full-width, hashed as typed by the earlier board
+        pid = self.post_id(BLOCKS[0])
+        salt = bytes(range(16))
+        digest = hashlib.pbkdf2_hmac("sha256", key.encode(), salt, 1000, 32)
+        sql(self.db, ["UPDATE posts SET key_hash = 'pbkdf2-sha256$1000$%s$%s' WHERE id = %d"
+                      % (salt.hex(), digest.hex(), pid)])
+        status, _, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": "old-key-1"})
+        self.assertEqual(status, 403)
+        status, _, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": key})
+        self.assertEqual(status, 200)
+
+    def test_guessing_a_key_must_wait_longer_and_longer(self):
+        key = "the-right-key"
+        pid = self.post_id(BLOCKS[0], key=key)
+        other = self.post_id(BLOCKS[1], key=key)
+        for i in range(6):  # free tries
+            status, _, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": "guess-%04d" % i})
+            self.assertEqual(status, 403)
+        # From here each wrong try doubles the wait (2 s, 4 s, 8 s, ...). A try
+        # may be slower than a short wait on a loaded machine, so the test goes
+        # on guessing, waiting out each answer's Retry-After, until one is long.
+        waits = []
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            status, headers, page = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": "guess-again"})
+            if status == 403:
+                continue
+            self.assertEqual(status, 429)
+            self.assertIn("秒ほど待って", page)
+            waits.append(int(headers["retry-after"]))
+            if waits[-1] >= 6:
+                break
+            time.sleep(waits[-1])
+        self.assertTrue(waits and waits[-1] >= 6, waits)  # grown from the first wait of 2 s
+        # While it lasts even the right key is turned away, before any hash is made.
+        status, headers, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": key})
+        self.assertEqual(status, 429)
+        self.assertEqual(self.server.get("/posts/%d" % pid)[0], 200)
+        # Another post's tries are its own.
+        self.assertEqual(self.server.post_form("/posts/%d/delete" % other, {"delete_key": "nope-nope"})[0], 403)
+        self.assertEqual(self.server.post_form("/posts/%d/delete" % other, {"delete_key": key})[0], 200)
+
+
+class Privacy(BoardCase):
+    HIDDEN = ["# Computer Name: (hidden)", "# Current Dir  : (hidden)"]
+
+    def test_the_form_offers_hiding_checked_and_says_so(self):
+        _, _, page = self.server.get("/posts/new")
+        box = re.search(r'<input type="checkbox" name="hide_private" value="1"[^>]*>', page)
+        self.assertIsNotNone(box)
+        self.assertIn("checked", box.group(0))
+        self.assertIn("# Computer Name", page)
+        self.assertIn("# Current Dir", page)
+
+    def test_the_two_values_are_hidden_and_the_rest_kept_byte_for_byte(self):
+        original = BLOCKS[0].replace("\r\n", "\n")
+        hidden = original.replace("# Computer Name: ベンチ機", self.HIDDEN[0]).replace(
+            "# Current Dir  : /home/user/bench", self.HIDDEN[1])
+        self.assertNotEqual(hidden, original)
+        cases = [
+            ("form, box ticked", lambda: self.post_form_id({"report": BLOCKS[0], "hide_private": "1"}), hidden),
+            ("form, box not ticked", lambda: self.post_form_id({"report": BLOCKS[0]}), original),
+            ("api, by default", lambda: self.api_id({"report": BLOCKS[0]}), hidden),
+            ("api, asked to show", lambda: self.api_id({"report": BLOCKS[0], "hide_private": False}), original),
+        ]
+        for what, post, report in cases:
+            with self.subTest(what):
+                _, one = self.server.api("/api/runs/%d" % post())
+                self.assertEqual(one["report"], report)
+
+        _, one = self.server.api("/api/runs/%d" % self.api_id(run_json()))
+        stored = json.loads(one["report"])
+        self.assertIn(self.HIDDEN[1], stored["sysinfo"])
+        self.assertNotIn("/tmp", one["report"])
+        self.assertEqual(stored["readouts"], run_json()["readouts"])
+        self.assertEqual(self.server.post_json(dict(run_json(), hide_private="yes"))[0], 422)
+
+    def post_form_id(self, fields):
+        status, headers, _ = self.server.post_form("/posts", fields)
+        self.assertEqual(status, 303)
+        return int(headers["location"].rsplit("/", 1)[1])
+
+    def api_id(self, body):
+        status, _, text = self.server.post_json(body)
+        self.assertEqual(status, 201, text)
+        return new_id(text)
+
+
+class Comments(BoardCase):
+    def test_a_comments_line_breaks_are_kept_and_shown(self):
+        pid = self.post_id(BLOCKS[0], comment="一行目\r\n二行目\r三行目\n\n<b>")
+        _, one = self.server.api("/api/runs/%d" % pid)
+        self.assertEqual(one["comment"], "一行目\n二行目\n三行目\n\n<b>")
+        _, _, page = self.server.get("/posts/%d" % pid)
+        self.assertIn('<p class="comment">一行目\n二行目\n三行目\n\n&lt;b&gt;</p>', page)
+        _, _, css = self.server.get("/board.css")
+        rule = re.search(r"p\.comment\{([^}]*)\}", css)
+        self.assertIsNotNone(rule, "the comment's line breaks need a rule that keeps them")
+        self.assertIn("white-space:pre-wrap", rule.group(1))
+        self.assertEqual(self.post(BLOCKS[0], comment="bell\x07")[0], 422)
+
+
+class KeeperDeletes(BoardCase):
+    def test_delete_n_removes_a_post_on_the_same_database(self):
+        pid = self.post_id(BLOCKS[0])
+        keep = self.post_id(BLOCKS[1])
+        cases = [([str(pid)], 0, "deleted"), ([str(pid)], 1, "no post"), (["0"], 2, "number"),
+                 (["x"], 2, "number"), ([], 2, "number")]
+        for args, status, said in cases:
+            with self.subTest(args=args):
+                done = subprocess.run([BOARD, "delete", *args, "--db", self.db], capture_output=True, text=True,
+                                      timeout=60)
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertIn(said, done.stdout + done.stderr)
+        self.assertEqual(self.server.get("/posts/%d" % pid)[0], 404)
+        self.assertEqual(self.server.get("/posts/%d" % keep)[0], 200)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
