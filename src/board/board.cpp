@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <charconv>
 #include <map>
 #include <cstdio>
@@ -86,6 +87,16 @@ int64_t PageNumber(const Call& call) {
   return n && *n <= 1000000 ? *n : 1;
 }
 
+// ?q=, ?page=, ?after=, ?before= of a ranking address.
+RankingView ViewOf(const Call& call, std::string filter) {
+  RankingView view;
+  view.filter = std::move(filter);
+  view.after = ParseRankKey(call.Query("after"));
+  if (!view.after) view.before = ParseRankKey(call.Query("before"));
+  view.page = view.after || view.before ? 0 : PageNumber(call);
+  return view;
+}
+
 std::string PostJson(const Post& p) {
   const RunFigures& f = p.figures;
   std::string out = "{\"id\": " + std::to_string(p.id) + ", \"created\": " + JsonString(p.created) +
@@ -123,9 +134,8 @@ struct Board::Impl {
   void Ranking(const Call& call, Response& res) {
     std::string filter = call.Query("q");
     if (filter.size() > 400) filter.resize(0);
-    const int64_t page = PageNumber(call);
-    RankingPage rows = store.Ranking(filter, (page - 1) * kPageSize, kPageSize);
-    SendHtml(res, 200, RankingPageHtml(rows, filter, page));
+    const RankingView view = ViewOf(call, filter);
+    SendHtml(res, 200, RankingPageHtml(store.Ranking(QueryOf(view)), view));
   }
 
   void Form(const Call&, Response& res) { SendHtml(res, 200, FormPageHtml({}, "")); }
@@ -183,11 +193,21 @@ struct Board::Impl {
   // ---- API ----
 
   void ApiList(const Call& call, Response& res) {
-    const int64_t page = PageNumber(call);
-    RankingPage rows = store.Ranking(call.Query("q"), (page - 1) * kPageSize, kPageSize);
-    std::string out = "{\"matching\": " + std::to_string(rows.matching) + ", \"page\": " +
-                      std::to_string(page) + ", \"page_size\": " + std::to_string(kPageSize) + ", \"runs\": [";
-    for (size_t i = 0; i < rows.posts.size(); ++i) out += (i ? ",\n  " : "\n  ") + PostJson(rows.posts[i]) + "}";
+    std::string filter = call.Query("q");
+    if (filter.size() > 400) filter.resize(0);
+    const RankingView view = ViewOf(call, filter);
+    RankingPage rows = store.Ranking(QueryOf(view));
+    std::string out = "{\"matching\": " + std::to_string(rows.matching) +
+                      ", \"matching_at_least\": " + (rows.matching_at_least ? "true" : "false") +
+                      ", \"page\": " + (view.page > 0 ? std::to_string(view.page) : "null") +
+                      ", \"page_size\": " + std::to_string(kPageSize);
+    const std::string q = filter.empty() ? "" : "q=" + std::string(QUrl::toPercentEncoding(QString::fromStdString(filter))) + "&";
+    if (rows.has_next)
+      out += ", \"next\": " + JsonString("/api/runs?" + q + "after=" +
+                                          RankKeyText({rows.posts.back().figures.total, rows.posts.back().id}));
+    out += ", \"runs\": [";
+    for (size_t i = 0; i < rows.posts.size(); ++i)
+      out += (i ? ",\n  " : "\n  ") + PostJson(rows.posts[i]) + ", \"place\": " + std::to_string(rows.places[i]) + "}";
     out += rows.posts.empty() ? "]}" : "\n]}";
     SendJson(res, 200, out);
   }

@@ -1,6 +1,7 @@
 #include "board/pages.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace k5::board {
@@ -58,25 +59,63 @@ std::string FigureText(double value) {
   return ec == std::errc() ? std::string(text, end) : "-";
 }
 
-Html RankingPageHtml(const RankingPage& page, const std::string& filter, int64_t page_number) {
+std::string RankKeyText(const RankKey& key) { return FigureText(key.total) + "," + std::to_string(key.id); }
+
+std::optional<RankKey> ParseRankKey(const std::string& text) {
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos || text.size() > 64) return std::nullopt;
+  RankKey key;
+  const char* end = text.data() + comma;
+  auto [p1, e1] = std::from_chars(text.data(), end, key.total);
+  auto [p2, e2] = std::from_chars(end + 1, text.data() + text.size(), key.id);
+  if (e1 != std::errc() || p1 != end || !std::isfinite(key.total) || e2 != std::errc() ||
+      p2 != text.data() + text.size() || key.id < 0)
+    return std::nullopt;
+  return key;
+}
+
+RankingQuery QueryOf(const RankingView& view) {
+  RankingQuery q;
+  q.filter = view.filter;
+  q.page = std::max<int64_t>(view.page, 1);
+  q.after = view.after;
+  q.before = view.before;
+  q.limit = kPageSize;
+  return q;
+}
+
+Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
+  const std::string& filter = view.filter;
   Html body = Markup("<form method=\"get\" action=\"/\" class=\"filter\"><label>CPU・OS で絞り込む "
                      "<input type=\"search\" name=\"q\" maxlength=\"100\" value=\"") +
               Text(filter) + Markup("\"></label> <button type=\"submit\">検索</button></form>\n");
+  const std::string q = filter.empty() ? "" : "q=" + QueryPart(filter) + "&";
+  auto link = [&](const char* rel, const std::string& query, const std::string& text) {
+    Html a = *rel ? Markup("<a rel=\"") + Text(rel) + Markup("\" href=\"/?") : Markup("<a href=\"/?");
+    return a + Text(q + query) + Markup("\">") + Text(text) + Markup("</a>");
+  };
   if (page.posts.empty()) {
-    body += Markup("<p class=\"empty\">") +
-            Text(filter.empty() ? "まだ投稿がありません。" : "条件に合う投稿がありません。") +
-            Markup("</p>\n");
+    std::string why = filter.empty() ? "まだ投稿がありません。" : "条件に合う投稿がありません。";
+    if (!page.searched)
+      why = "検索する文字を " + std::to_string(Store::kMinFilter) + " 文字以上入力してください。";
+    else if (page.matching > 0)
+      why = "このページに表示する投稿はありません。";
+    body += Markup("<p class=\"empty\">") + Text(why) + Markup("</p>\n");
+    if (page.searched && page.matching > 0)
+      body += Markup("<p>") + link("first", "page=1", "最初のページへ") + Markup("</p>\n");
     return Layout("ランキング", body);
   }
-  body += Markup("<p>") + Number(page.matching) + Markup(" 件（合計の速い順）</p>\n") +
+  body += Markup("<p>") + Number(page.matching) +
+          Text(page.matching_at_least ? " 件以上（合計の速い順）" : " 件（合計の速い順）") + Markup("</p>\n") +
           Markup("<table class=\"ranking\"><thead><tr><th>順位</th><th>合計 (秒)</th>"
                  "<th>Pass Ⅰ</th><th>Pass Ⅱ</th><th>Pass Ⅲ</th><th>Pass Ⅳ</th><th>Pass Ⅴ</th>"
                  "<th>FPS</th><th>CPU</th><th>クロック</th><th>OS</th><th>名前</th><th>投稿日時 (UTC)</th>"
                  "</tr></thead><tbody>\n");
-  int64_t place = (page_number - 1) * kPageSize;
-  for (const Post& p : page.posts) {
+  for (size_t i = 0; i < page.posts.size(); ++i) {
+    const Post& p = page.posts[i];
     const RunFigures& f = p.figures;
-    body += Markup("<tr>") + NumberCell(std::to_string(++place)) + Markup("<td class=\"n\">") +
+    const int64_t place = i < page.places.size() ? page.places[i] : 0;
+    body += Markup("<tr>") + NumberCell(std::to_string(place)) + Markup("<td class=\"n\">") +
             PostLink(p, FigureText(f.total)) + Markup("</td>");
     for (double pass : f.passes) body += NumberCell(FigureText(pass));
     body += NumberCell(FigureText(f.fps)) + Cell(f.cpu) + Cell(f.clock) + Cell(f.os) +
@@ -84,15 +123,31 @@ Html RankingPageHtml(const RankingPage& page, const std::string& filter, int64_t
             Markup("</tr>\n");
   }
   body += Markup("</tbody></table>\n<nav class=\"pages\">");
+  // The first pages by number; past them, the neighbours of this page's rows.
   const int64_t pages = (page.matching + kPageSize - 1) / kPageSize;
-  const std::string q = filter.empty() ? "" : "q=" + QueryPart(filter) + "&";
-  if (page_number > 1)
-    body += Markup("<a rel=\"prev\" href=\"/?") + Text(q + "page=" + std::to_string(page_number - 1)) +
-            Markup("\">前へ</a> ");
-  body += Text(std::to_string(page_number) + " / " + std::to_string(pages) + " ページ");
-  if (page_number < pages)
-    body += Markup(" <a rel=\"next\" href=\"/?") + Text(q + "page=" + std::to_string(page_number + 1)) +
-            Markup("\">次へ</a>");
+  const int64_t n = view.page;
+  if (page.has_previous) {
+    if (n > 1 && n - 1 <= kNumberedPages)
+      body += link("prev", "page=" + std::to_string(n - 1), "前へ") + Markup(" ");
+    else
+      body += link("prev", "before=" + RankKeyText({page.posts.front().figures.total, page.posts.front().id}),
+                   "前へ") + Markup(" ");
+  }
+  for (int64_t k = 1; k <= std::min(pages, kNumberedPages); ++k) {
+    if (k == n)
+      body += Markup("<strong>") + Number(k) + Markup("</strong> ");
+    else
+      body += link("", "page=" + std::to_string(k), std::to_string(k)) + Markup(" ");
+  }
+  if (n > 0 && !page.matching_at_least)
+    body += Text(std::to_string(n) + " / " + std::to_string(pages) + " ページ");
+  if (page.has_next) {
+    if (n > 0 && n + 1 <= kNumberedPages)
+      body += Markup(" ") + link("next", "page=" + std::to_string(n + 1), "次へ");
+    else
+      body += Markup(" ") + link("next", "after=" + RankKeyText({page.posts.back().figures.total, page.posts.back().id}),
+                                 "次へ");
+  }
   body += Markup("</nav>\n");
   return Layout("ランキング", body);
 }

@@ -12,8 +12,23 @@
 namespace k5::board {
 
 inline constexpr int kPageSize = 50;
+// Pages linked by their number; beyond, "next" and "previous" carry a RankKey.
+inline constexpr int64_t kNumberedPages = 10;
 
-Html RankingPageHtml(const RankingPage& page, const std::string& filter, int64_t page_number);
+// What a ranking address asks for: ?q=, then ?page=, ?after= or ?before=.
+struct RankingView {
+  std::string filter;
+  int64_t page = 1;  // 0: reached from a neighbouring page's row (after/before)
+  std::optional<RankKey> after;
+  std::optional<RankKey> before;
+};
+
+// "TOTAL,ID" in an address, and back; nullopt for anything else.
+std::string RankKeyText(const RankKey& key);
+std::optional<RankKey> ParseRankKey(const std::string& text);
+
+RankingQuery QueryOf(const RankingView& view);
+Html RankingPageHtml(const RankingPage& page, const RankingView& view);
 Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& other,
                   const std::string& message);
 Html FormPageHtml(const PostForm& typed, const std::string& message);
