@@ -111,7 +111,9 @@ double TotalBandStart(int64_t band) {
 struct Store::Connection {
   QSqlDatabase db;
   QString name;
+  std::map<QString, std::unique_ptr<QSqlQuery>> prepared;  // the posting thread's statements
   ~Connection() {
+    prepared.clear();
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
@@ -126,6 +128,22 @@ struct Store::Connection {
     if (!q.exec()) throw StoreError("SQL: " + q.lastError().text().toStdString());
     return q;
   }
+  // The same statement prepared once, run again with new values.
+  QSqlQuery& Again(const QString& sql, const QVariantList& values) {
+    auto& q = prepared[sql];
+    if (!q) {
+      q = std::make_unique<QSqlQuery>(db);
+      q->setForwardOnly(true);
+      if (!q->prepare(sql)) {
+        const std::string error = q->lastError().text().toStdString();
+        q.reset();
+        throw StoreError("SQL: " + error);
+      }
+    }
+    for (int i = 0; i < values.size(); ++i) q->bindValue(i, values[i]);
+    if (!q->exec()) throw StoreError("SQL: " + q->lastError().text().toStdString());
+    return *q;
+  }
   void Plain(const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql)) throw StoreError("SQL: " + q.lastError().text().toStdString());
@@ -139,7 +157,7 @@ struct Store::Connection {
 
 // A post waiting for the posting thread.
 struct Store::Pending {
-  const NewPost* post;
+  const NewPost* post = nullptr;
   std::promise<int64_t> done;
 };
 
@@ -311,22 +329,40 @@ int64_t Store::Add(const NewPost& post) {
   return id.get();
 }
 
+std::vector<int64_t> Store::AddMany(const std::vector<NewPost>& posts) {
+  std::vector<Pending> pending(posts.size());
+  {
+    std::lock_guard lock(queue_mutex_);
+    if (stopping_) throw StoreError("the board is stopping");
+    for (size_t i = 0; i < posts.size(); ++i) {
+      pending[i].post = &posts[i];
+      queue_.push_back(&pending[i]);
+    }
+  }
+  queue_cv_.notify_one();
+  std::vector<int64_t> ids;
+  for (Pending& p : pending) ids.push_back(p.done.get_future().get());
+  return ids;
+}
+
 std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPost*>& posts) {
   const QString created = QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm:ss");
   std::vector<int64_t> ids;
   for (const NewPost* p : posts) {
     const RunFigures& f = p->figures;
-    const int64_t id = c.Number(
+    QSqlQuery& insert = c.Again(
         "INSERT INTO posts (created, name, comment, pass1, pass2, pass3, pass4, pass5, total, fps,"
         " clock, cpu, os, run_stamp, format) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
         {created, Q(p->name), Q(p->comment), f.passes[0], f.passes[1], f.passes[2], f.passes[3], f.passes[4],
          f.total, f.fps, Q(f.clock), Q(f.cpu), Q(f.os), Q(f.run_stamp), Q(p->format)});
+    const int64_t id = insert.next() ? insert.value(0).toLongLong() : 0;
+    insert.finish();
     if (id <= 0) throw StoreError("the new post has no number");
-    c.Run("INSERT INTO post_reports (id, report, key_hash) VALUES (?, ?, ?)",
+    c.Again("INSERT INTO post_reports (id, report, key_hash) VALUES (?, ?, ?)",
           {qlonglong(id), Q(p->report), Q(p->key_hash)});
     if (!postgres_)
-      c.Run("INSERT INTO posts_text (rowid, cpu, os) VALUES (?, ?, ?)", {qlonglong(id), Q(f.cpu), Q(f.os)});
-    c.Run("INSERT INTO total_bands (band, posts) VALUES (?, 1)"
+      c.Again("INSERT INTO posts_text (rowid, cpu, os) VALUES (?, ?, ?)", {qlonglong(id), Q(f.cpu), Q(f.os)});
+    c.Again("INSERT INTO total_bands (band, posts) VALUES (?, 1)"
           " ON CONFLICT (band) DO UPDATE SET posts = total_bands.posts + 1",
           {qlonglong(TotalBandOf(f.total))});
     ids.push_back(id);
@@ -536,26 +572,42 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     if (backwards) std::reverse(page.posts.begin(), page.posts.end());
     if (page.posts.empty()) return page;
 
-    // Places: ties share one, as on a post's page.
-    if (!filtered) {
-      const Post& first = page.posts.front();
-      const int64_t first_place = Place(first.figures.total);
-      const int64_t tied_before = c.Number("SELECT COUNT(*) FROM posts WHERE total = ? AND id < ?",
-                                           {first.figures.total, qlonglong(first.id)});
-      const int64_t first_row = first_place - 1 + tied_before;  // rows before this page
-      for (size_t i = 0; i < page.posts.size(); ++i) {
-        if (i > 0 && page.posts[i].figures.total == page.posts[i - 1].figures.total)
-          page.places.push_back(page.places.back());
-        else
-          page.places.push_back(i == 0 ? first_place : first_row + int64_t(i) + 1);
+    // Places: ties share one, as on a post's page. The bands are read once.
+    std::vector<std::pair<int64_t, int64_t>> bands;  // band, posts below it
+    int64_t all = 0;
+    {
+      QSqlQuery q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0 ORDER BY band");
+      int64_t below = 0;
+      while (q.next()) {
+        bands.emplace_back(q.value(0).toLongLong(), below);
+        below += q.value(1).toLongLong();
       }
-    } else {
-      for (size_t i = 0; i < page.posts.size(); ++i) {
-        if (i > 0 && page.posts[i].figures.total == page.posts[i - 1].figures.total)
-          page.places.push_back(page.places.back());
-        else
-          page.places.push_back(Place(page.posts[i].figures.total));
-      }
+      all = below;
+    }
+    auto place = [&](double total) {
+      const int64_t band = TotalBandOf(total);
+      auto it = std::lower_bound(bands.begin(), bands.end(), std::make_pair(band, int64_t(-1)));
+      int64_t faster = it != bands.end() ? it->second : all;
+      if (band > 0)
+        faster += c.Number("SELECT COUNT(*) FROM posts WHERE total >= ? AND total < ?", {TotalBandStart(band), total});
+      else
+        faster += c.Number("SELECT COUNT(*) FROM posts WHERE total < ?", {total});
+      return faster + 1;
+    };
+    const Post& first = page.posts.front();
+    const int64_t first_row =  // rows before this page, in the whole ranking
+        filtered ? 0
+                 : place(first.figures.total) - 1 +
+                       c.Number("SELECT COUNT(*) FROM posts WHERE total = ? AND id < ?",
+                                {first.figures.total, qlonglong(first.id)});
+    for (size_t i = 0; i < page.posts.size(); ++i) {
+      const double total = page.posts[i].figures.total;
+      if (i > 0 && total == page.posts[i - 1].figures.total)
+        page.places.push_back(page.places.back());
+      else if (!filtered && i > 0)
+        page.places.push_back(first_row + int64_t(i) + 1);
+      else
+        page.places.push_back(place(total));
     }
     return page;
   });

@@ -68,6 +68,8 @@ class Store {
   // Committed when it returns: the new post's number. Posts arriving together
   // are committed together, each answered only once its transaction is durable.
   int64_t Add(const NewPost& post);
+  // Many at once (filling a board): the same path, answered when all are committed.
+  std::vector<int64_t> AddMany(const std::vector<NewPost>& posts);
   std::optional<Post> Find(int64_t id);
   RankingPage Ranking(const RankingQuery& query);
   // Place in the ranking: 1 + the posts with a faster total (ties share a place).
