@@ -165,7 +165,7 @@ struct Board::Impl {
       if (other_id) other = store.Find(*other_id);
       if (!other) message = "比較する投稿が見つかりません。";
     }
-    SendHtml(res, 200, PostPageHtml(*post, store.Place(post->figures.total), other, message));
+    SendHtml(res, 200, PostPageHtml(*post, store.Place(post->figures.total), other, message, store.Histogram()));
   }
 
   void DeletePost(const Call& call, Response& res) {
@@ -183,6 +183,18 @@ struct Board::Impl {
     }
     store.Remove(post->id);
     SendHtml(res, 200, MessagePageHtml("削除しました", "No." + std::to_string(post->id) + " の投稿を削除しました。"));
+  }
+
+  void Newest(const Call& call, Response& res) {
+    const int64_t before = Id(call.Query("before")).value_or(0);
+    std::vector<Post> posts = store.Newest(before, kPageSize + 1);
+    const bool more = posts.size() > size_t(kPageSize);
+    if (more) posts.pop_back();
+    SendHtml(res, 200, NewestPageHtml(posts, more));
+  }
+
+  void Feed(const Call&, Response& res) {
+    res.set_content(AtomFeed(store.Newest(0, 20)), "application/atom+xml; charset=utf-8");
   }
 
   void StyleSheet(const Call&, Response& res) {
@@ -304,6 +316,8 @@ const Board::Impl::Route Board::Impl::kRoutes[] = {
     {"GET",  R"(/posts/(\d+))",        &Impl::ShowPost},
     {"POST", R"(/posts/(\d+)/delete)", &Impl::DeletePost},
     {"GET",  R"(/board.css)",          &Impl::StyleSheet},
+    {"GET",  R"(/new)",                &Impl::Newest},
+    {"GET",  R"(/feed.atom)",          &Impl::Feed},
     {"GET",  R"(/api/runs)",           &Impl::ApiList},
     {"GET",  R"(/api/runs/(\d+))",     &Impl::ApiShow},
     {"POST", R"(/api/runs)",           &Impl::ApiCreate},

@@ -1,5 +1,6 @@
 #include "board/pages.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -31,7 +32,7 @@ Html Layout(const std::string& title, const Html& body) {
                 "<meta name=\"viewport\" content=\"width=device-width\">"
                 "<link rel=\"stylesheet\" href=\"/board.css\"><title>") +
          Text(title) + Markup(" - KAVRO5 計測結果掲示板</title></head><body>\n<header><a href=\"/\">KAVRO5 計測結果掲示板</a>"
-                              " <a href=\"/posts/new\">計測結果を発表する</a></header>\n<main>\n<h1>") +
+                              " <a href=\"/new\">新着</a> <a href=\"/posts/new\">計測結果を発表する</a></header>\n<main>\n<h1>") +
          Text(title) + Markup("</h1>\n") + body + Markup("</main></body></html>\n");
 }
 
@@ -153,7 +154,7 @@ Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
 }
 
 Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& other,
-                  const std::string& message) {
+                  const std::string& message, const std::vector<TotalBand>& histogram) {
   const RunFigures& f = post.figures;
   Html body;
   if (!message.empty()) body += Markup("<p class=\"message\" role=\"alert\">") + Text(message) + Markup("</p>\n");
@@ -188,11 +189,125 @@ Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& ot
   if (other) body += Markup(" value=\"") + Number(other->id) + Markup("\"");
   body += Markup("></label> <button type=\"submit\">比較する</button></form>\n");
 
+  if (!histogram.empty())
+    body += Markup("<h2>合計の分布</h2>\n") + HistogramSvg(histogram, f.total, place);
   body += Markup("<h2>計測結果</h2>\n<pre class=\"report\">") + Text(post.report) + Markup("</pre>\n");
   body += Markup("<form method=\"post\" action=\"/posts/") + Number(post.id) +
           Markup("/delete\" class=\"delete\"><label>削除キー <input type=\"password\" name=\"delete_key\" "
                  "maxlength=\"128\" autocomplete=\"off\"></label> <button type=\"submit\">この投稿を削除する</button></form>\n");
   return Layout("No." + std::to_string(post.id) + " " + post.name, body);
+}
+
+namespace {
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// "2026-12-15 09:00:00" (UTC) as Atom writes a time.
+std::string AtomTime(const std::string& created) {
+  std::string t = created;
+  if (t.size() == 19 && t[10] == ' ') t[10] = 'T';
+  return t + "Z";
+}
+
+}  // namespace
+
+Html HistogramSvg(const std::vector<TotalBand>& bands, double mark, int64_t place) {
+  constexpr int kBins = 30, kWidth = 600, kBarTop = 20, kBarHeight = 100;
+  int64_t all = 0;
+  for (const TotalBand& b : bands) all += b.posts;
+  if (all == 0) return {};
+  // The 1st to the 99th percentile: one far-off post does not squeeze the rest.
+  double lo = bands.front().from, hi = bands.back().to;
+  int64_t seen = 0;
+  bool have_lo = false;
+  for (const TotalBand& b : bands) {
+    seen += b.posts;
+    if (!have_lo && seen * 100 >= all) lo = b.from, have_lo = true;
+    if (seen * 100 >= all * 99) {
+      hi = b.to;
+      break;
+    }
+  }
+  if (!(hi > lo)) hi = lo + 1;
+  std::vector<int64_t> bins(kBins, 0);
+  auto bin_of = [&](double seconds) {
+    const double at = (seconds - lo) / (hi - lo) * kBins;
+    return at < 0 ? 0 : at >= kBins ? kBins - 1 : int(at);
+  };
+  for (const TotalBand& b : bands) bins[size_t(bin_of((b.from + b.to) / 2))] += b.posts;
+  const int64_t most = *std::max_element(bins.begin(), bins.end());
+  const double width = double(hi - lo) / kBins;
+
+  Html svg = Markup("<svg class=\"histogram\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" width=\"600\" "
+                    "height=\"150\" viewBox=\"0 0 600 150\" aria-label=\"") +
+             Text("合計の分布（" + std::to_string(all) + " 件）") + Markup("\"><title>") +
+             Text("合計の分布（" + std::to_string(all) + " 件、" + Fixed(lo, 1) + "〜" + Fixed(hi, 1) + " 秒）") +
+             Markup("</title>\n");
+  for (int i = 0; i < kBins; ++i) {
+    const int h = most > 0 ? int(std::lround(double(bins[size_t(i)]) * kBarHeight / double(most))) : 0;
+    svg += Markup("<rect class=\"bin\" fill=\"#4a78b0\" x=\"") + Text(std::to_string(i * kWidth / kBins + 1)) +
+           Markup("\" y=\"") + Text(std::to_string(kBarTop + kBarHeight - h)) + Markup("\" width=\"") +
+           Text(std::to_string(kWidth / kBins - 2)) + Markup("\" height=\"") + Text(std::to_string(h)) +
+           Markup("\" data-posts=\"") + Text(std::to_string(bins[size_t(i)])) + Markup("\"><title>") +
+           Text(Fixed(lo + i * width, 1) + "〜" + Fixed(lo + (i + 1) * width, 1) + " 秒: " +
+                std::to_string(bins[size_t(i)]) + " 件") +
+           Markup("</title></rect>\n");
+  }
+  const double x = std::clamp((mark - lo) / (hi - lo) * kWidth, 1.0, double(kWidth - 1));
+  const std::string xs = Fixed(x, 1);
+  svg += Markup("<line class=\"mark\" stroke=\"#c00000\" stroke-width=\"3\" x1=\"") + Text(xs) +
+         Markup("\" x2=\"") + Text(xs) + Markup("\" y1=\"12\" y2=\"122\"/>\n<text class=\"mark\" fill=\"#c00000\" "
+                                              "font-size=\"12\" y=\"10\" text-anchor=\"middle\" x=\"") +
+         Text(Fixed(std::clamp(x, 60.0, kWidth - 60.0), 1)) + Markup("\">") +
+         Text("この投稿 " + FigureText(mark) + " 秒（" + std::to_string(place) + " 位）") + Markup("</text>\n");
+  svg += Markup("<text font-size=\"12\" x=\"1\" y=\"140\">") + Text(Fixed(lo, 1) + " 秒") +
+         Markup("</text><text font-size=\"12\" x=\"599\" y=\"140\" text-anchor=\"end\">") +
+         Text(Fixed(hi, 1) + " 秒") + Markup("</text>\n</svg>\n");
+  return svg;
+}
+
+Html NewestPageHtml(const std::vector<Post>& posts, bool more) {
+  Html body = Markup("<p><a href=\"/feed.atom\" type=\"application/atom+xml\">Atom フィード</a></p>\n");
+  if (posts.empty()) {
+    body += Markup("<p class=\"empty\">") + Text("このページに表示する投稿はありません。") + Markup("</p>\n");
+    return Layout("新着の投稿", body);
+  }
+  body += Markup("<table class=\"ranking\"><thead><tr><th>No.</th><th>合計 (秒)</th><th>FPS</th><th>CPU</th>"
+                 "<th>OS</th><th>名前</th><th>投稿日時 (UTC)</th></tr></thead><tbody>\n");
+  for (const Post& p : posts) {
+    body += Markup("<tr>") + NumberCell(std::to_string(p.id)) + Markup("<td class=\"n\">") +
+            PostLink(p, FigureText(p.figures.total)) + Markup("</td>") + NumberCell(FigureText(p.figures.fps)) +
+            Cell(p.figures.cpu) + Cell(p.figures.os) + Markup("<td>") + PostLink(p, p.name) + Markup("</td>") +
+            Cell(p.created) + Markup("</tr>\n");
+  }
+  body += Markup("</tbody></table>\n");
+  if (more)
+    body += Markup("<nav class=\"pages\"><a rel=\"next\" href=\"/new?before=") +
+            Number(posts.back().id) + Markup("\">もっと前の投稿</a></nav>\n");
+  return Layout("新着の投稿", body);
+}
+
+std::string AtomFeed(const std::vector<Post>& posts) {
+  Html feed = Markup("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
+                     "<title>KAVRO5 計測結果掲示板: 新着の投稿</title>\n<id>urn:kavro5-board:new</id>\n"
+                     "<link rel=\"self\" href=\"/feed.atom\"/>\n<link rel=\"alternate\" href=\"/new\"/>\n<updated>") +
+              Text(posts.empty() ? std::string("1970-01-01T00:00:00Z") : AtomTime(posts.front().created)) +
+              Markup("</updated>\n<author><name>KAVRO5 計測結果掲示板</name></author>\n");
+  for (const Post& p : posts) {
+    const RunFigures& f = p.figures;
+    feed += Markup("<entry><title>") + Text("No." + std::to_string(p.id) + " " + FigureText(f.total) + " 秒 " + f.cpu) +
+            Markup("</title><id>urn:kavro5-board:post:") + Number(p.id) + Markup("</id><link href=\"/posts/") +
+            Number(p.id) + Markup("\"/><updated>") + Text(AtomTime(p.created)) + Markup("</updated><author><name>") +
+            Text(p.name.empty() ? "名無し" : p.name) + Markup("</name></author><summary>") +
+            Text("合計 " + FigureText(f.total) + " 秒、FPS " + FigureText(f.fps) + "、" + f.cpu + "、" + f.os) +
+            Markup("</summary></entry>\n");
+  }
+  feed += Markup("</feed>\n");
+  return feed.str();
 }
 
 Html FormPageHtml(const PostForm& typed, const std::string& message) {
@@ -225,6 +340,7 @@ const char kStyleSheet[] =
     "td.n{text-align:right;font-variant-numeric:tabular-nums}\n"
     ".message{border:1px solid #c00;background:#fee;padding:.5em}\n"
     "pre.report{background:#f4f4f4;padding:.5em;overflow:auto}\n"
-    "dl.post dt{font-weight:bold}\n";
+    "dl.post dt{font-weight:bold}\n"
+    "svg.histogram{max-width:100%;height:auto;border:1px solid #ddd}\n";
 
 }  // namespace k5::board

@@ -30,7 +30,13 @@ std::optional<RankKey> ParseRankKey(const std::string& text);
 RankingQuery QueryOf(const RankingView& view);
 Html RankingPageHtml(const RankingPage& page, const RankingView& view);
 Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& other,
-                  const std::string& message);
+                  const std::string& message, const std::vector<TotalBand>& histogram = {});
+// The newest posts; `more`: older ones follow.
+Html NewestPageHtml(const std::vector<Post>& posts, bool more);
+// An Atom feed of the newest posts.
+std::string AtomFeed(const std::vector<Post>& posts);
+// The distribution of totals as an inline SVG, `mark` (seconds) drawn over it.
+Html HistogramSvg(const std::vector<TotalBand>& bands, double mark, int64_t place);
 Html FormPageHtml(const PostForm& typed, const std::string& message);
 Html MessagePageHtml(const std::string& title, const std::string& message);
 

@@ -466,6 +466,18 @@ int64_t Store::Place(double total) {
   });
 }
 
+std::vector<Post> Store::Newest(int64_t before, int limit) {
+  return Retrying([&](Connection& c) {
+    std::vector<Post> posts;
+    QSqlQuery q = before > 0
+                      ? c.Run(QString("SELECT %1 FROM posts WHERE id < ? ORDER BY id DESC LIMIT ?").arg(kRankColumns),
+                              {qlonglong(before), limit})
+                      : c.Run(QString("SELECT %1 FROM posts ORDER BY id DESC LIMIT ?").arg(kRankColumns), {limit});
+    while (q.next()) posts.push_back(ReadPost(q, false));
+    return posts;
+  });
+}
+
 std::vector<TotalBand> Store::Histogram() {
   return Retrying([](Connection& c) {
     std::vector<TotalBand> bands;
@@ -606,6 +618,11 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
         page.places.push_back(page.places.back());
       else if (!filtered && i > 0)
         page.places.push_back(first_row + int64_t(i) + 1);
+      else if (i > 0 && TotalBandOf(total) == TotalBandOf(page.posts[i - 1].figures.total))
+        // Within one band: the rows between this total and the last one, fewer than a band holds.
+        page.places.push_back(page.places.back() +
+                              c.Number("SELECT COUNT(*) FROM posts WHERE total >= ? AND total < ?",
+                                       {page.posts[i - 1].figures.total, total}));
       else
         page.places.push_back(place(total));
     }

@@ -75,6 +75,8 @@ class Store {
   // Place in the ranking: 1 + the posts with a faster total (ties share a place).
   int64_t Place(double total);
   int64_t Count();
+  // The newest posts first, those numbered below `before` (0: from the newest).
+  std::vector<Post> Newest(int64_t before, int limit);
   std::vector<TotalBand> Histogram();
   bool Remove(int64_t id);
   int SchemaVersion();
