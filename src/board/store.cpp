@@ -607,24 +607,38 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       return faster + 1;
     };
     const Post& first = page.posts.front();
-    const int64_t first_row =  // rows before this page, in the whole ranking
-        filtered ? 0
-                 : place(first.figures.total) - 1 +
-                       c.Number("SELECT COUNT(*) FROM posts WHERE total = ? AND id < ?",
-                                {first.figures.total, qlonglong(first.id)});
-    for (size_t i = 0; i < page.posts.size(); ++i) {
-      const double total = page.posts[i].figures.total;
-      if (i > 0 && total == page.posts[i - 1].figures.total)
-        page.places.push_back(page.places.back());
-      else if (!filtered && i > 0)
-        page.places.push_back(first_row + int64_t(i) + 1);
-      else if (i > 0 && TotalBandOf(total) == TotalBandOf(page.posts[i - 1].figures.total))
-        // Within one band: the rows between this total and the last one, fewer than a band holds.
-        page.places.push_back(page.places.back() +
-                              c.Number("SELECT COUNT(*) FROM posts WHERE total >= ? AND total < ?",
-                                       {page.posts[i - 1].figures.total, total}));
-      else
-        page.places.push_back(place(total));
+    if (!filtered) {
+      const int64_t first_place = place(first.figures.total);
+      const int64_t first_row =  // rows before this page, in the whole ranking
+          first_place - 1 + c.Number("SELECT COUNT(*) FROM posts WHERE total = ? AND id < ?",
+                                     {first.figures.total, qlonglong(first.id)});
+      for (size_t i = 0; i < page.posts.size(); ++i) {
+        if (i > 0 && page.posts[i].figures.total == page.posts[i - 1].figures.total)
+          page.places.push_back(page.places.back());
+        else
+          page.places.push_back(i == 0 ? first_place : first_row + int64_t(i) + 1);
+      }
+      return page;
+    }
+    // A search's rows lie apart in the ranking. Rows whose totals fall within two
+    // neighbouring bands are placed from the totals between them, read at once.
+    size_t i = 0;
+    while (i < page.posts.size()) {
+      const double from = page.posts[i].figures.total;
+      size_t end = i + 1;
+      while (end < page.posts.size() && TotalBandOf(page.posts[end].figures.total) <= TotalBandOf(from) + 1) ++end;
+      const int64_t base = place(from);
+      std::vector<double> between;
+      if (end > i + 1) {
+        QSqlQuery q = c.Run("SELECT total FROM posts WHERE total >= ? AND total < ? ORDER BY total",
+                            {from, page.posts[end - 1].figures.total});
+        while (q.next()) between.push_back(q.value(0).toDouble());
+      }
+      for (size_t k = i; k < end; ++k) {
+        const double total = page.posts[k].figures.total;
+        page.places.push_back(base + (std::lower_bound(between.begin(), between.end(), total) - between.begin()));
+      }
+      i = end;
     }
     return page;
   });

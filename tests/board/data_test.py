@@ -211,8 +211,13 @@ class Search(unittest.TestCase):
                 self.assertEqual([i for _, i in ranking_rows(page)], ryzen[PAGE:2 * PAGE])
                 self.assertIn("%d 件以上" % EXACT_UP_TO, page)
                 # Places in a search are places in the whole ranking.
-                _, one = server.api("/api/runs/%d" % ryzen[PAGE])
-                self.assertEqual(ranking_rows(page)[0][0], one["place"])
+                all_totals = [int(r["readouts"]["TIMEALL"]) for r in runs]
+                total_of = dict(zip(ids, all_totals))
+                for q, rows in (("ryzen&page=2", ranking_rows(page)),
+                                ("celeron", ranking_rows(server.get("/?q=celeron")[2]))):
+                    with self.subTest(q=q):
+                        self.assertEqual([p for p, _ in rows],
+                                         [1 + sum(1 for t in all_totals if t < total_of[i]) for _, i in rows])
 
                 for q in ("ry", "%", "_"):
                     with self.subTest(q=q):
