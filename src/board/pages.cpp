@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include <QDateTime>
+#include <QTimeZone>
+
 namespace k5::board {
 
 namespace {
@@ -53,6 +56,28 @@ std::string Ratio(double numerator, double denominator) {
 }
 
 }  // namespace
+
+namespace {
+QTimeZone& Zone() {
+  static QTimeZone zone("Asia/Tokyo");
+  return zone;
+}
+std::string ZoneName() { return Zone().id().toStdString(); }
+}  // namespace
+
+bool SetTimeZone(const std::string& zone) {
+  const QByteArray id = QByteArray::fromStdString(zone);
+  if (!QTimeZone::isTimeZoneIdAvailable(id)) return false;
+  Zone() = QTimeZone(id);
+  return true;
+}
+
+std::string LocalTime(const std::string& utc) {
+  QDateTime t = QDateTime::fromString(QString::fromStdString(utc), "yyyy-MM-dd HH:mm:ss");
+  if (!t.isValid()) return utc;
+  t.setTimeZone(QTimeZone::utc());
+  return t.toTimeZone(Zone()).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+}
 
 std::string FigureText(double value) {
   char text[64];
@@ -110,8 +135,8 @@ Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
           Text(page.matching_at_least ? " 件以上（合計の速い順）" : " 件（合計の速い順）") + Markup("</p>\n") +
           Markup("<table class=\"ranking\"><thead><tr><th>順位</th><th>合計 (秒)</th>"
                  "<th>Pass Ⅰ</th><th>Pass Ⅱ</th><th>Pass Ⅲ</th><th>Pass Ⅳ</th><th>Pass Ⅴ</th>"
-                 "<th>FPS</th><th>CPU</th><th>クロック</th><th>OS</th><th>名前</th><th>投稿日時 (UTC)</th>"
-                 "</tr></thead><tbody>\n");
+                 "<th>FPS</th><th>CPU</th><th>クロック</th><th>OS</th><th>名前</th><th>投稿日時 (") +
+          Text(ZoneName()) + Markup(")</th></tr></thead><tbody>\n");
   for (size_t i = 0; i < page.posts.size(); ++i) {
     const Post& p = page.posts[i];
     const RunFigures& f = p.figures;
@@ -120,7 +145,7 @@ Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
             PostLink(p, FigureText(f.total)) + Markup("</td>");
     for (double pass : f.passes) body += NumberCell(FigureText(pass));
     body += NumberCell(FigureText(f.fps)) + Cell(f.cpu) + Cell(f.clock) + Cell(f.os) +
-            Markup("<td>") + PostLink(p, p.name) + Markup("</td>") + Cell(p.created) +
+            Markup("<td>") + PostLink(p, p.name) + Markup("</td>") + Cell(LocalTime(p.created)) +
             Markup("</tr>\n");
   }
   body += Markup("</tbody></table>\n<nav class=\"pages\">");
@@ -159,8 +184,8 @@ Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& ot
   Html body;
   if (!message.empty()) body += Markup("<p class=\"message\" role=\"alert\">") + Text(message) + Markup("</p>\n");
   body += Markup("<dl class=\"post\"><dt>名前</dt><dd class=\"name\">") + Text(post.name) +
-          Markup("</dd><dt>順位</dt><dd>") + Number(place) + Markup(" 位</dd><dt>投稿日時 (UTC)</dt><dd>") +
-          Text(post.created) + Markup("</dd><dt>計測日時</dt><dd>") + Text(f.run_stamp) +
+          Markup("</dd><dt>順位</dt><dd>") + Number(place) + Markup(" 位</dd><dt>投稿日時 (") + Text(ZoneName()) + Markup(")</dt><dd>") +
+          Text(LocalTime(post.created)) + Markup("</dd><dt>計測日時</dt><dd>") + Text(f.run_stamp) +
           Markup("</dd><dt>CPU</dt><dd>") + Text(f.cpu) + Markup("</dd><dt>クロック</dt><dd>") +
           Text(f.clock) + Markup("</dd><dt>OS</dt><dd>") + Text(f.os) + Markup("</dd></dl>\n");
   if (!post.comment.empty()) body += Markup("<p class=\"comment\">") + Text(post.comment) + Markup("</p>\n");
@@ -277,12 +302,12 @@ Html NewestPageHtml(const std::vector<Post>& posts, bool more) {
     return Layout("新着の投稿", body);
   }
   body += Markup("<table class=\"ranking\"><thead><tr><th>No.</th><th>合計 (秒)</th><th>FPS</th><th>CPU</th>"
-                 "<th>OS</th><th>名前</th><th>投稿日時 (UTC)</th></tr></thead><tbody>\n");
+                 "<th>OS</th><th>名前</th><th>投稿日時 (") + Text(ZoneName()) + Markup(")</th></tr></thead><tbody>\n");
   for (const Post& p : posts) {
     body += Markup("<tr>") + NumberCell(std::to_string(p.id)) + Markup("<td class=\"n\">") +
             PostLink(p, FigureText(p.figures.total)) + Markup("</td>") + NumberCell(FigureText(p.figures.fps)) +
             Cell(p.figures.cpu) + Cell(p.figures.os) + Markup("<td>") + PostLink(p, p.name) + Markup("</td>") +
-            Cell(p.created) + Markup("</tr>\n");
+            Cell(LocalTime(p.created)) + Markup("</tr>\n");
   }
   body += Markup("</tbody></table>\n");
   if (more)

@@ -40,6 +40,11 @@ Html HistogramSvg(const std::vector<TotalBand>& bands, double mark, int64_t plac
 Html FormPageHtml(const PostForm& typed, const std::string& message);
 Html MessagePageHtml(const std::string& title, const std::string& message);
 
+// The zone the pages show times in (an IANA name); false when there is no such zone.
+bool SetTimeZone(const std::string& zone);
+// A stored time ("YYYY-MM-DD HH:MM:SS", UTC) in that zone.
+std::string LocalTime(const std::string& utc);
+
 // Figures as the report writes them: the shortest text that reads back the same.
 std::string FigureText(double value);
 

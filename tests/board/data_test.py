@@ -230,6 +230,39 @@ class Search(unittest.TestCase):
                 server.stop()
 
 
+class NewestAndTimes(unittest.TestCase):
+    def test_times_in_the_board_zone_newest_list_and_feed(self):
+        import datetime
+        import xml.etree.ElementTree as ET
+        cases = [((), "Asia/Tokyo", 9), (("--time-zone", "America/New_York"), "America/New_York", -5)]
+        for extra, zone, hours in cases:
+            with self.subTest(zone=zone), Folder() as folder:
+                server = Server(fresh_database(folder), *EXTRA, *extra)
+                try:
+                    ids = [post_all(server, [run(60 + i, name="n%d" % i)], clients=1)[0] for i in range(3)]
+                    _, one = server.api("/api/runs/%d" % ids[0])
+                    utc = datetime.datetime.strptime(one["created"], "%Y-%m-%d %H:%M:%S")
+                    local = (utc + datetime.timedelta(hours=hours)).strftime("%Y-%m-%d %H:%M:%S")
+                    _, _, page = server.get("/posts/%d" % ids[0])
+                    self.assertIn("<dt>投稿日時 (%s)</dt><dd>%s</dd>" % (zone, local), page)
+                    _, _, page = server.get("/")
+                    self.assertIn("投稿日時 (%s)" % zone, page)
+                    self.assertIn("<td>%s</td>" % local, page)
+
+                    _, _, page = server.get("/new")
+                    self.assertEqual(re.findall(r'<tr><td class="n">(\d+)</td>', page), [str(i) for i in ids[::-1]])
+                    status, headers, feed = server.get("/feed.atom")
+                    self.assertEqual(status, 200)
+                    self.assertTrue(headers["content-type"].startswith("application/atom+xml"))
+                    atom = "{http://www.w3.org/2005/Atom}"
+                    entries = ET.fromstring(feed.encode()).findall(atom + "entry")
+                    self.assertEqual([e.find(atom + "link").get("href") for e in entries],
+                                     ["/posts/%d" % i for i in ids[::-1]])
+                    self.assertEqual(entries[-1].find(atom + "updated").text, one["created"].replace(" ", "T") + "Z")
+                finally:
+                    server.stop()
+
+
 class MigrationOfAFilledBoard(unittest.TestCase):
     POSTS = 3000
 
