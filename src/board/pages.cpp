@@ -59,7 +59,8 @@ std::string Ratio(double numerator, double denominator) {
 
 namespace {
 QTimeZone& Zone() {
-  static QTimeZone zone("Asia/Tokyo");
+  // Without the zone database (no tzdata) times stay in UTC, named so.
+  static QTimeZone zone = QTimeZone::isTimeZoneIdAvailable("Asia/Tokyo") ? QTimeZone("Asia/Tokyo") : QTimeZone::utc();
   return zone;
 }
 std::string ZoneName() { return Zone().id().toStdString(); }
