@@ -188,6 +188,29 @@ class LoadTest:
         self.check("every client made its %d posts" % POSTS, len(load.acked) == CLIENTS * POSTS)
         self.present(db, load)
 
+        # Once the database is back, no request may fail on a connection that broke
+        # while its worker was idle: every worker holds one, so the first requests
+        # after the restart meet them.
+        server = Server(db, *extra)
+        try:
+            warm = [threading.Thread(target=server.get, args=("/",)) for _ in range(32)]
+            for t in warm:
+                t.start()
+            for t in warm:
+                t.join()
+            subprocess.run(["pg_ctlcluster", os.environ.get("PGVERSION", "15"), "regress", "restart", "-m", "fast"],
+                           check=True, capture_output=True)
+            answers = []
+            for i in range(16):
+                if i % 2:
+                    answers.append(server.post_json({"report": report_blocks()[0], "name": "after"})[0])
+                else:
+                    answers.append(server.get("/")[0])
+            self.check("the first requests after a restart are answered, not failed: %s" % answers,
+                       all(a in (200, 201) for a in answers))
+        finally:
+            server.stop()
+
 
 if __name__ == "__main__":
     sys.exit(LoadTest().main())
