@@ -234,13 +234,14 @@ bool Store::Alive(Connection& c) {
 
 template <typename F>
 auto Store::Retrying(F work) -> decltype(work(std::declval<Connection&>())) {
+  Connection* used = nullptr;
   try {
-    return work(ThisThread());
+    used = &ThisThread();
+    return work(*used);
   } catch (const StoreError&) {
-    if (!postgres_) throw;
-    Connection& c = ThisThread();
-    if (Alive(c)) throw;
-    DropThisThread();
+    // A fault of the statement, or of a link that is still up: not for a retry.
+    if (!postgres_ || !used || (used->db.isOpen() && Alive(*used))) throw;
+    used->db.close();  // the next ThisThread opens a new one
   }
   return work(ThisThread());
 }
