@@ -18,6 +18,8 @@ packages=(
   libcpp-httplib-dev libqt6sql6-sqlite libqt6sql6-psql curl
   chromium chromium-driver python3-selenium
   postgresql postgresql-common
+  # The board's benchmark (bench/board_bench) drives it with wrk.
+  wrk
 )
 
 missing=()

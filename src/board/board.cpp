@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <charconv>
 #include <map>
 #include <cstdio>
@@ -87,6 +88,16 @@ int64_t PageNumber(const Call& call) {
   return n && *n <= 1000000 ? *n : 1;
 }
 
+// ?q=, ?page=, ?after=, ?before= of a ranking address.
+RankingView ViewOf(const Call& call, std::string filter) {
+  RankingView view;
+  view.filter = std::move(filter);
+  view.after = ParseRankKey(call.Query("after"));
+  if (!view.after) view.before = ParseRankKey(call.Query("before"));
+  view.page = view.after || view.before ? 0 : PageNumber(call);
+  return view;
+}
+
 std::string PostJson(const Post& p) {
   const RunFigures& f = p.figures;
   std::string out = "{\"id\": " + std::to_string(p.id) + ", \"created\": " + JsonString(p.created) +
@@ -124,9 +135,8 @@ struct Board::Impl {
   void Ranking(const Call& call, Response& res) {
     std::string filter = call.Query("q");
     if (filter.size() > 400) filter.resize(0);
-    const int64_t page = PageNumber(call);
-    RankingPage rows = store.Ranking(filter, (page - 1) * kPageSize, kPageSize);
-    SendHtml(res, 200, RankingPageHtml(rows, filter, page));
+    const RankingView view = ViewOf(call, filter);
+    SendHtml(res, 200, RankingPageHtml(store.Ranking(QueryOf(view)), view));
   }
 
   void Form(const Call&, Response& res) { SendHtml(res, 200, FormPageHtml({}, "")); }
@@ -157,7 +167,7 @@ struct Board::Impl {
       if (other_id) other = store.Find(*other_id);
       if (!other) message = "比較する投稿が見つかりません。";
     }
-    SendHtml(res, 200, PostPageHtml(*post, store.Place(post->figures.total), other, message));
+    SendHtml(res, 200, PostPageHtml(*post, store.Place(post->figures.total), other, message, store.Histogram()));
   }
 
   void DeletePost(const Call& call, Response& res) {
@@ -189,6 +199,18 @@ struct Board::Impl {
     SendHtml(res, 200, MessagePageHtml("削除しました", "No." + std::to_string(post->id) + " の投稿を削除しました。"));
   }
 
+  void Newest(const Call& call, Response& res) {
+    const int64_t before = Id(call.Query("before")).value_or(0);
+    std::vector<Post> posts = store.Newest(before, kPageSize + 1);
+    const bool more = posts.size() > size_t(kPageSize);
+    if (more) posts.pop_back();
+    SendHtml(res, 200, NewestPageHtml(posts, more));
+  }
+
+  void Feed(const Call&, Response& res) {
+    res.set_content(AtomFeed(store.Newest(0, 20)), "application/atom+xml; charset=utf-8");
+  }
+
   void StyleSheet(const Call&, Response& res) {
     res.set_header("Cache-Control", "max-age=3600");
     res.set_content(kStyleSheet, "text/css; charset=utf-8");
@@ -197,13 +219,21 @@ struct Board::Impl {
   // ---- API ----
 
   void ApiList(const Call& call, Response& res) {
-    const int64_t page = PageNumber(call);
     std::string filter = call.Query("q");
-    if (filter.size() > 400) filter.resize(0);  // as on the ranking page
-    RankingPage rows = store.Ranking(filter, (page - 1) * kPageSize, kPageSize);
-    std::string out = "{\"matching\": " + std::to_string(rows.matching) + ", \"page\": " +
-                      std::to_string(page) + ", \"page_size\": " + std::to_string(kPageSize) + ", \"runs\": [";
-    for (size_t i = 0; i < rows.posts.size(); ++i) out += (i ? ",\n  " : "\n  ") + PostJson(rows.posts[i]) + "}";
+    if (filter.size() > 400) filter.resize(0);
+    const RankingView view = ViewOf(call, filter);
+    RankingPage rows = store.Ranking(QueryOf(view));
+    std::string out = "{\"matching\": " + std::to_string(rows.matching) +
+                      ", \"matching_at_least\": " + (rows.matching_at_least ? "true" : "false") +
+                      ", \"page\": " + (view.page > 0 ? std::to_string(view.page) : "null") +
+                      ", \"page_size\": " + std::to_string(kPageSize);
+    const std::string q = filter.empty() ? "" : "q=" + std::string(QUrl::toPercentEncoding(QString::fromStdString(filter))) + "&";
+    if (rows.has_next)
+      out += ", \"next\": " + JsonString("/api/runs?" + q + "after=" +
+                                          RankKeyText({rows.posts.back().figures.total, rows.posts.back().id}));
+    out += ", \"runs\": [";
+    for (size_t i = 0; i < rows.posts.size(); ++i)
+      out += (i ? ",\n  " : "\n  ") + PostJson(rows.posts[i]) + ", \"place\": " + std::to_string(rows.places[i]) + "}";
     out += rows.posts.empty() ? "]}" : "\n]}";
     SendJson(res, 200, out);
   }
@@ -300,6 +330,8 @@ const Board::Impl::Route Board::Impl::kRoutes[] = {
     {"GET",  R"(/posts/(\d+))",        &Impl::ShowPost},
     {"POST", R"(/posts/(\d+)/delete)", &Impl::DeletePost},
     {"GET",  R"(/board.css)",          &Impl::StyleSheet},
+    {"GET",  R"(/new)",                &Impl::Newest},
+    {"GET",  R"(/feed.atom)",          &Impl::Feed},
     {"GET",  R"(/api/runs)",           &Impl::ApiList},
     {"GET",  R"(/api/runs/(\d+))",     &Impl::ApiShow},
     {"POST", R"(/api/runs)",           &Impl::ApiCreate},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/board.h"
+#include "board/pages.h"
 #include "board/store.h"
 #include "platform/cp932.h"
 
@@ -29,6 +30,7 @@ const char kUsage[] =
     "  --posts-per-minute N     posts a client may make a minute (default 20, 0: no limit)\n"
     "  --reads-per-minute N     pages a client may read a minute (default 600, 0: no limit)\n"
     "  --threads N              requests answered at once (default 8)\n"
+    "  --time-zone ZONE         zone of the times on the pages (default Asia/Tokyo)\n"
     "  -h, --help               show this help and exit\n"
     "\n"
     "It prints \"listening on http://HOST:PORT/\" on standard output once it answers.\n";
@@ -82,6 +84,9 @@ k5::board::Settings ParseSettings(int argc, char** argv, int64_t& delete_id) {
       s.posts_per_minute = Count(arg, value(), 0, 1000000);
     } else if (arg == "--reads-per-minute") {
       s.reads_per_minute = Count(arg, value(), 0, 1000000);
+    } else if (arg == "--time-zone") {
+      const std::string zone = value();
+      if (!k5::board::SetTimeZone(zone)) Usage("unknown time zone '" + zone + "'");
     } else if (arg == "--threads") {
       s.threads = Count(arg, value(), 1, 256);
     } else {

@@ -1,7 +1,12 @@
 #include "board/pages.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+
+#include <QDateTime>
+#include <QTimeZone>
 
 namespace k5::board {
 
@@ -30,7 +35,7 @@ Html Layout(const std::string& title, const Html& body) {
                 "<meta name=\"viewport\" content=\"width=device-width\">"
                 "<link rel=\"stylesheet\" href=\"/board.css\"><title>") +
          Text(title) + Markup(" - KAVRO5 計測結果掲示板</title></head><body>\n<header><a href=\"/\">KAVRO5 計測結果掲示板</a>"
-                              " <a href=\"/posts/new\">計測結果を発表する</a></header>\n<main>\n<h1>") +
+                              " <a href=\"/new\">新着</a> <a href=\"/posts/new\">計測結果を発表する</a></header>\n<main>\n<h1>") +
          Text(title) + Markup("</h1>\n") + body + Markup("</main></body></html>\n");
 }
 
@@ -52,59 +57,136 @@ std::string Ratio(double numerator, double denominator) {
 
 }  // namespace
 
+namespace {
+QTimeZone& Zone() {
+  // Without the zone database (no tzdata) times stay in UTC, named so.
+  static QTimeZone zone = QTimeZone::isTimeZoneIdAvailable("Asia/Tokyo") ? QTimeZone("Asia/Tokyo") : QTimeZone::utc();
+  return zone;
+}
+std::string ZoneName() { return Zone().id().toStdString(); }
+}  // namespace
+
+bool SetTimeZone(const std::string& zone) {
+  const QByteArray id = QByteArray::fromStdString(zone);
+  if (!QTimeZone::isTimeZoneIdAvailable(id)) return false;
+  Zone() = QTimeZone(id);
+  return true;
+}
+
+std::string LocalTime(const std::string& utc) {
+  QDateTime t = QDateTime::fromString(QString::fromStdString(utc), "yyyy-MM-dd HH:mm:ss");
+  if (!t.isValid()) return utc;
+  t.setTimeZone(QTimeZone::utc());
+  return t.toTimeZone(Zone()).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+}
+
 std::string FigureText(double value) {
   char text[64];
   auto [end, ec] = std::to_chars(text, text + sizeof text, value);
   return ec == std::errc() ? std::string(text, end) : "-";
 }
 
-Html RankingPageHtml(const RankingPage& page, const std::string& filter, int64_t page_number) {
+std::string RankKeyText(const RankKey& key) { return FigureText(key.total) + "," + std::to_string(key.id); }
+
+std::optional<RankKey> ParseRankKey(const std::string& text) {
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos || text.size() > 64) return std::nullopt;
+  RankKey key;
+  const char* end = text.data() + comma;
+  auto [p1, e1] = std::from_chars(text.data(), end, key.total);
+  auto [p2, e2] = std::from_chars(end + 1, text.data() + text.size(), key.id);
+  if (e1 != std::errc() || p1 != end || !std::isfinite(key.total) || e2 != std::errc() ||
+      p2 != text.data() + text.size() || key.id < 0)
+    return std::nullopt;
+  return key;
+}
+
+RankingQuery QueryOf(const RankingView& view) {
+  RankingQuery q;
+  q.filter = view.filter;
+  q.page = std::max<int64_t>(view.page, 1);
+  q.after = view.after;
+  q.before = view.before;
+  q.limit = kPageSize;
+  return q;
+}
+
+Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
+  const std::string& filter = view.filter;
   Html body = Markup("<form method=\"get\" action=\"/\" class=\"filter\"><label>CPU・OS で絞り込む "
                      "<input type=\"search\" name=\"q\" maxlength=\"100\" value=\"") +
               Text(filter) + Markup("\"></label> <button type=\"submit\">検索</button></form>\n");
+  const std::string q = filter.empty() ? "" : "q=" + QueryPart(filter) + "&";
+  auto link = [&](const char* rel, const std::string& query, const std::string& text) {
+    Html a = *rel ? Markup("<a rel=\"") + Text(rel) + Markup("\" href=\"/?") : Markup("<a href=\"/?");
+    return a + Text(q + query) + Markup("\">") + Text(text) + Markup("</a>");
+  };
   if (page.posts.empty()) {
-    body += Markup("<p class=\"empty\">") +
-            Text(filter.empty() ? "まだ投稿がありません。" : "条件に合う投稿がありません。") +
-            Markup("</p>\n");
+    std::string why = filter.empty() ? "まだ投稿がありません。" : "条件に合う投稿がありません。";
+    if (!page.searched)
+      why = "検索する文字を " + std::to_string(Store::kMinFilter) + " 文字以上入力してください。";
+    else if (page.matching > 0)
+      why = "このページに表示する投稿はありません。";
+    body += Markup("<p class=\"empty\">") + Text(why) + Markup("</p>\n");
+    if (page.searched && page.matching > 0)
+      body += Markup("<p>") + link("first", "page=1", "最初のページへ") + Markup("</p>\n");
     return Layout("ランキング", body);
   }
-  body += Markup("<p>") + Number(page.matching) + Markup(" 件（合計の速い順）</p>\n") +
+  body += Markup("<p>") + Number(page.matching) +
+          Text(page.matching_at_least ? " 件以上（合計の速い順）" : " 件（合計の速い順）") + Markup("</p>\n") +
           Markup("<table class=\"ranking\"><thead><tr><th>順位</th><th>合計 (秒)</th>"
                  "<th>Pass Ⅰ</th><th>Pass Ⅱ</th><th>Pass Ⅲ</th><th>Pass Ⅳ</th><th>Pass Ⅴ</th>"
-                 "<th>FPS</th><th>CPU</th><th>クロック</th><th>OS</th><th>名前</th><th>投稿日時 (UTC)</th>"
-                 "</tr></thead><tbody>\n");
-  int64_t place = (page_number - 1) * kPageSize;
-  for (const Post& p : page.posts) {
+                 "<th>FPS</th><th>CPU</th><th>クロック</th><th>OS</th><th>名前</th><th>投稿日時 (") +
+          Text(ZoneName()) + Markup(")</th></tr></thead><tbody>\n");
+  for (size_t i = 0; i < page.posts.size(); ++i) {
+    const Post& p = page.posts[i];
     const RunFigures& f = p.figures;
-    body += Markup("<tr>") + NumberCell(std::to_string(++place)) + Markup("<td class=\"n\">") +
+    const int64_t place = i < page.places.size() ? page.places[i] : 0;
+    body += Markup("<tr>") + NumberCell(std::to_string(place)) + Markup("<td class=\"n\">") +
             PostLink(p, FigureText(f.total)) + Markup("</td>");
     for (double pass : f.passes) body += NumberCell(FigureText(pass));
     body += NumberCell(FigureText(f.fps)) + Cell(f.cpu) + Cell(f.clock) + Cell(f.os) +
-            Markup("<td>") + PostLink(p, p.name) + Markup("</td>") + Cell(p.created) +
+            Markup("<td>") + PostLink(p, p.name) + Markup("</td>") + Cell(LocalTime(p.created)) +
             Markup("</tr>\n");
   }
   body += Markup("</tbody></table>\n<nav class=\"pages\">");
+  // The first pages by number; past them, the neighbours of this page's rows.
   const int64_t pages = (page.matching + kPageSize - 1) / kPageSize;
-  const std::string q = filter.empty() ? "" : "q=" + QueryPart(filter) + "&";
-  if (page_number > 1)
-    body += Markup("<a rel=\"prev\" href=\"/?") + Text(q + "page=" + std::to_string(page_number - 1)) +
-            Markup("\">前へ</a> ");
-  body += Text(std::to_string(page_number) + " / " + std::to_string(pages) + " ページ");
-  if (page_number < pages)
-    body += Markup(" <a rel=\"next\" href=\"/?") + Text(q + "page=" + std::to_string(page_number + 1)) +
-            Markup("\">次へ</a>");
+  const int64_t n = view.page;
+  if (page.has_previous) {
+    if (n > 1 && n - 1 <= kNumberedPages)
+      body += link("prev", "page=" + std::to_string(n - 1), "前へ") + Markup(" ");
+    else
+      body += link("prev", "before=" + RankKeyText({page.posts.front().figures.total, page.posts.front().id}),
+                   "前へ") + Markup(" ");
+  }
+  for (int64_t k = 1; k <= std::min(pages, kNumberedPages); ++k) {
+    if (k == n)
+      body += Markup("<strong>") + Number(k) + Markup("</strong> ");
+    else
+      body += link("", "page=" + std::to_string(k), std::to_string(k)) + Markup(" ");
+  }
+  if (n > 0 && !page.matching_at_least)
+    body += Text(std::to_string(n) + " / " + std::to_string(pages) + " ページ");
+  if (page.has_next) {
+    if (n > 0 && n + 1 <= kNumberedPages)
+      body += Markup(" ") + link("next", "page=" + std::to_string(n + 1), "次へ");
+    else
+      body += Markup(" ") + link("next", "after=" + RankKeyText({page.posts.back().figures.total, page.posts.back().id}),
+                                 "次へ");
+  }
   body += Markup("</nav>\n");
   return Layout("ランキング", body);
 }
 
 Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& other,
-                  const std::string& message) {
+                  const std::string& message, const std::vector<TotalBand>& histogram) {
   const RunFigures& f = post.figures;
   Html body;
   if (!message.empty()) body += Markup("<p class=\"message\" role=\"alert\">") + Text(message) + Markup("</p>\n");
   body += Markup("<dl class=\"post\"><dt>名前</dt><dd class=\"name\">") + Text(post.name) +
-          Markup("</dd><dt>順位</dt><dd>") + Number(place) + Markup(" 位</dd><dt>投稿日時 (UTC)</dt><dd>") +
-          Text(post.created) + Markup("</dd><dt>計測日時</dt><dd>") + Text(f.run_stamp) +
+          Markup("</dd><dt>順位</dt><dd>") + Number(place) + Markup(" 位</dd><dt>投稿日時 (") + Text(ZoneName()) + Markup(")</dt><dd>") +
+          Text(LocalTime(post.created)) + Markup("</dd><dt>計測日時</dt><dd>") + Text(f.run_stamp) +
           Markup("</dd><dt>CPU</dt><dd>") + Text(f.cpu) + Markup("</dd><dt>クロック</dt><dd>") +
           Text(f.clock) + Markup("</dd><dt>OS</dt><dd>") + Text(f.os) + Markup("</dd></dl>\n");
   if (!post.comment.empty()) body += Markup("<p class=\"comment\">") + Text(post.comment) + Markup("</p>\n");
@@ -133,11 +215,125 @@ Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& ot
   if (other) body += Markup(" value=\"") + Number(other->id) + Markup("\"");
   body += Markup("></label> <button type=\"submit\">比較する</button></form>\n");
 
+  if (!histogram.empty())
+    body += Markup("<h2>合計の分布</h2>\n") + HistogramSvg(histogram, f.total, place);
   body += Markup("<h2>計測結果</h2>\n<pre class=\"report\">") + Text(post.report) + Markup("</pre>\n");
   body += Markup("<form method=\"post\" action=\"/posts/") + Number(post.id) +
           Markup("/delete\" class=\"delete\"><label>削除キー <input type=\"password\" name=\"delete_key\" "
                  "maxlength=\"128\" autocomplete=\"off\"></label> <button type=\"submit\">この投稿を削除する</button></form>\n");
   return Layout("No." + std::to_string(post.id) + " " + post.name, body);
+}
+
+namespace {
+
+std::string Fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// "2026-12-15 09:00:00" (UTC) as Atom writes a time.
+std::string AtomTime(const std::string& created) {
+  std::string t = created;
+  if (t.size() == 19 && t[10] == ' ') t[10] = 'T';
+  return t + "Z";
+}
+
+}  // namespace
+
+Html HistogramSvg(const std::vector<TotalBand>& bands, double mark, int64_t place) {
+  constexpr int kBins = 30, kWidth = 600, kBarTop = 20, kBarHeight = 100;
+  int64_t all = 0;
+  for (const TotalBand& b : bands) all += b.posts;
+  if (all == 0) return {};
+  // The 1st to the 99th percentile: one far-off post does not squeeze the rest.
+  double lo = bands.front().from, hi = bands.back().to;
+  int64_t seen = 0;
+  bool have_lo = false;
+  for (const TotalBand& b : bands) {
+    seen += b.posts;
+    if (!have_lo && seen * 100 >= all) lo = b.from, have_lo = true;
+    if (seen * 100 >= all * 99) {
+      hi = b.to;
+      break;
+    }
+  }
+  if (!(hi > lo)) hi = lo + 1;
+  std::vector<int64_t> bins(kBins, 0);
+  auto bin_of = [&](double seconds) {
+    const double at = (seconds - lo) / (hi - lo) * kBins;
+    return at < 0 ? 0 : at >= kBins ? kBins - 1 : int(at);
+  };
+  for (const TotalBand& b : bands) bins[size_t(bin_of((b.from + b.to) / 2))] += b.posts;
+  const int64_t most = *std::max_element(bins.begin(), bins.end());
+  const double width = double(hi - lo) / kBins;
+
+  Html svg = Markup("<svg class=\"histogram\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" width=\"600\" "
+                    "height=\"150\" viewBox=\"0 0 600 150\" aria-label=\"") +
+             Text("合計の分布（" + std::to_string(all) + " 件）") + Markup("\"><title>") +
+             Text("合計の分布（" + std::to_string(all) + " 件、" + Fixed(lo, 1) + "〜" + Fixed(hi, 1) + " 秒）") +
+             Markup("</title>\n");
+  for (int i = 0; i < kBins; ++i) {
+    const int h = most > 0 ? int(std::lround(double(bins[size_t(i)]) * kBarHeight / double(most))) : 0;
+    svg += Markup("<rect class=\"bin\" fill=\"#4a78b0\" x=\"") + Text(std::to_string(i * kWidth / kBins + 1)) +
+           Markup("\" y=\"") + Text(std::to_string(kBarTop + kBarHeight - h)) + Markup("\" width=\"") +
+           Text(std::to_string(kWidth / kBins - 2)) + Markup("\" height=\"") + Text(std::to_string(h)) +
+           Markup("\" data-posts=\"") + Text(std::to_string(bins[size_t(i)])) + Markup("\"><title>") +
+           Text(Fixed(lo + i * width, 1) + "〜" + Fixed(lo + (i + 1) * width, 1) + " 秒: " +
+                std::to_string(bins[size_t(i)]) + " 件") +
+           Markup("</title></rect>\n");
+  }
+  const double x = std::clamp((mark - lo) / (hi - lo) * kWidth, 1.0, double(kWidth - 1));
+  const std::string xs = Fixed(x, 1);
+  svg += Markup("<line class=\"mark\" stroke=\"#c00000\" stroke-width=\"3\" x1=\"") + Text(xs) +
+         Markup("\" x2=\"") + Text(xs) + Markup("\" y1=\"12\" y2=\"122\"/>\n<text class=\"mark\" fill=\"#c00000\" "
+                                              "font-size=\"12\" y=\"10\" text-anchor=\"middle\" x=\"") +
+         Text(Fixed(std::clamp(x, 60.0, kWidth - 60.0), 1)) + Markup("\">") +
+         Text("この投稿 " + FigureText(mark) + " 秒（" + std::to_string(place) + " 位）") + Markup("</text>\n");
+  svg += Markup("<text font-size=\"12\" x=\"1\" y=\"140\">") + Text(Fixed(lo, 1) + " 秒") +
+         Markup("</text><text font-size=\"12\" x=\"599\" y=\"140\" text-anchor=\"end\">") +
+         Text(Fixed(hi, 1) + " 秒") + Markup("</text>\n</svg>\n");
+  return svg;
+}
+
+Html NewestPageHtml(const std::vector<Post>& posts, bool more) {
+  Html body = Markup("<p><a href=\"/feed.atom\" type=\"application/atom+xml\">Atom フィード</a></p>\n");
+  if (posts.empty()) {
+    body += Markup("<p class=\"empty\">") + Text("このページに表示する投稿はありません。") + Markup("</p>\n");
+    return Layout("新着の投稿", body);
+  }
+  body += Markup("<table class=\"ranking\"><thead><tr><th>No.</th><th>合計 (秒)</th><th>FPS</th><th>CPU</th>"
+                 "<th>OS</th><th>名前</th><th>投稿日時 (") + Text(ZoneName()) + Markup(")</th></tr></thead><tbody>\n");
+  for (const Post& p : posts) {
+    body += Markup("<tr>") + NumberCell(std::to_string(p.id)) + Markup("<td class=\"n\">") +
+            PostLink(p, FigureText(p.figures.total)) + Markup("</td>") + NumberCell(FigureText(p.figures.fps)) +
+            Cell(p.figures.cpu) + Cell(p.figures.os) + Markup("<td>") + PostLink(p, p.name) + Markup("</td>") +
+            Cell(LocalTime(p.created)) + Markup("</tr>\n");
+  }
+  body += Markup("</tbody></table>\n");
+  if (more)
+    body += Markup("<nav class=\"pages\"><a rel=\"next\" href=\"/new?before=") +
+            Number(posts.back().id) + Markup("\">もっと前の投稿</a></nav>\n");
+  return Layout("新着の投稿", body);
+}
+
+std::string AtomFeed(const std::vector<Post>& posts) {
+  Html feed = Markup("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n"
+                     "<title>KAVRO5 計測結果掲示板: 新着の投稿</title>\n<id>urn:kavro5-board:new</id>\n"
+                     "<link rel=\"self\" href=\"/feed.atom\"/>\n<link rel=\"alternate\" href=\"/new\"/>\n<updated>") +
+              Text(posts.empty() ? std::string("1970-01-01T00:00:00Z") : AtomTime(posts.front().created)) +
+              Markup("</updated>\n<author><name>KAVRO5 計測結果掲示板</name></author>\n");
+  for (const Post& p : posts) {
+    const RunFigures& f = p.figures;
+    feed += Markup("<entry><title>") + Text("No." + std::to_string(p.id) + " " + FigureText(f.total) + " 秒 " + f.cpu) +
+            Markup("</title><id>urn:kavro5-board:post:") + Number(p.id) + Markup("</id><link href=\"/posts/") +
+            Number(p.id) + Markup("\"/><updated>") + Text(AtomTime(p.created)) + Markup("</updated><author><name>") +
+            Text(p.name.empty() ? "名無し" : p.name) + Markup("</name></author><summary>") +
+            Text("合計 " + FigureText(f.total) + " 秒、FPS " + FigureText(f.fps) + "、" + f.cpu + "、" + f.os) +
+            Markup("</summary></entry>\n");
+  }
+  feed += Markup("</feed>\n");
+  return feed.str();
 }
 
 Html FormPageHtml(const PostForm& typed, const std::string& message) {
@@ -176,6 +372,7 @@ const char kStyleSheet[] =
     ".message{border:1px solid #c00;background:#fee;padding:.5em}\n"
     "pre.report{background:#f4f4f4;padding:.5em;overflow:auto}\n"
     "p.comment{white-space:pre-wrap}\n"
-    "dl.post dt{font-weight:bold}\n";
+    "dl.post dt{font-weight:bold}\n"
+    "svg.histogram{max-width:100%;height:auto;border:1px solid #ddd}\n";
 
 }  // namespace k5::board

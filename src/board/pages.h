@@ -12,12 +12,38 @@
 namespace k5::board {
 
 inline constexpr int kPageSize = 50;
+// Pages linked by their number; beyond, "next" and "previous" carry a RankKey.
+inline constexpr int64_t kNumberedPages = 10;
 
-Html RankingPageHtml(const RankingPage& page, const std::string& filter, int64_t page_number);
+// What a ranking address asks for: ?q=, then ?page=, ?after= or ?before=.
+struct RankingView {
+  std::string filter;
+  int64_t page = 1;  // 0: reached from a neighbouring page's row (after/before)
+  std::optional<RankKey> after;
+  std::optional<RankKey> before;
+};
+
+// "TOTAL,ID" in an address, and back; nullopt for anything else.
+std::string RankKeyText(const RankKey& key);
+std::optional<RankKey> ParseRankKey(const std::string& text);
+
+RankingQuery QueryOf(const RankingView& view);
+Html RankingPageHtml(const RankingPage& page, const RankingView& view);
 Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& other,
-                  const std::string& message);
+                  const std::string& message, const std::vector<TotalBand>& histogram = {});
+// The newest posts; `more`: older ones follow.
+Html NewestPageHtml(const std::vector<Post>& posts, bool more);
+// An Atom feed of the newest posts.
+std::string AtomFeed(const std::vector<Post>& posts);
+// The distribution of totals as an inline SVG, `mark` (seconds) drawn over it.
+Html HistogramSvg(const std::vector<TotalBand>& bands, double mark, int64_t place);
 Html FormPageHtml(const PostForm& typed, const std::string& message);
 Html MessagePageHtml(const std::string& title, const std::string& message);
+
+// The zone the pages show times in (an IANA name); false when there is no such zone.
+bool SetTimeZone(const std::string& zone);
+// A stored time ("YYYY-MM-DD HH:MM:SS", UTC) in that zone.
+std::string LocalTime(const std::string& utc);
 
 // Figures as the report writes them: the shortest text that reads back the same.
 std::string FigureText(double value);

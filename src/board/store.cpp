@@ -8,16 +8,19 @@
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
-#include <mutex>
 
 namespace k5::board {
 
 namespace {
 
-// Schema steps: step N brings version N-1 to version N. "$ID" is the key column,
-// whose spelling differs between the two databases.
+// Schema steps 1 and 2: step N brings version N-1 to version N. "$ID" is the key
+// column, whose spelling differs between the two databases. Step 3 is code
+// (Store::MigrateTo3): it fills tables from the rows already there.
 const char* const kMigrations[] = {
     "CREATE TABLE posts ("
     " id $ID,"
@@ -32,31 +35,40 @@ const char* const kMigrations[] = {
     // The ranking reads posts in order of their total.
     "CREATE INDEX posts_by_total ON posts (total, id)",
 };
-static_assert(std::size(kMigrations) == Store::kSchemaVersion);
 
-const char kColumns[] =
-    "id, created, name, comment, pass1, pass2, pass3, pass4, pass5, total, fps,"
-    " clock, cpu, os, run_stamp, report, format, key_hash";
-// The filter: a text anywhere in the CPU or the system text, any case, with the
-// LIKE wildcards of the typed text taken literally.
-const char kFilter[] =
-    " WHERE (? = '' OR LOWER(cpu) LIKE ? ESCAPE '!' OR LOWER(os) LIKE ? ESCAPE '!')";
+// What a ranking row shows; the report and the key hash live in post_reports.
+const char kRankColumns[] =
+    "posts.id, posts.created, posts.name, posts.comment, posts.pass1, posts.pass2, posts.pass3,"
+    " posts.pass4, posts.pass5, posts.total, posts.fps, posts.clock, posts.cpu, posts.os,"
+    " posts.run_stamp, posts.format";
+
+// Pages of a search are reached by number only this far; beyond, by "next".
+constexpr int64_t kSearchPagesByNumber = 10;
 
 std::atomic<int> store_count{0};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QVariant& v) { return v.toString().toStdString(); }
 
-std::string LikePattern(const std::string& filter) {
+// A text anywhere in the CPU or the system text, any case, the typed text's LIKE
+// wildcards taken literally: escaped with `escape`.
+QString LikePattern(const std::string& filter, char escape) {
   std::string out = "%";
-  for (char c : QString::fromStdString(filter).toLower().toStdString()) {
-    if (c == '%' || c == '_' || c == '!') out += '!';
+  for (char c : Q(filter).toLower().toStdString()) {
+    if (c == '%' || c == '_' || c == escape) out += escape;
     out += c;
   }
-  return out + "%";
+  return Q(out + "%");
 }
 
-Post ReadPost(const QSqlQuery& q) {
+// The same text as one FTS5 string: a trigram search for it as a substring.
+QString FtsPhrase(const std::string& filter) {
+  QString text = Q(filter);
+  text.replace('"', "\"\"");
+  return "\"" + text + "\"";
+}
+
+Post ReadPost(const QSqlQuery& q, bool with_report) {
   Post p;
   p.id = q.value(0).toLongLong();
   p.created = S(q.value(1));
@@ -69,20 +81,39 @@ Post ReadPost(const QSqlQuery& q) {
   p.figures.cpu = S(q.value(12));
   p.figures.os = S(q.value(13));
   p.figures.run_stamp = S(q.value(14));
-  p.report = S(q.value(15));
-  p.format = S(q.value(16));
-  p.key_hash = S(q.value(17));
+  p.format = S(q.value(15));
+  if (with_report) {
+    p.report = S(q.value(16));
+    p.key_hash = S(q.value(17));
+  }
   return p;
 }
 
 }  // namespace
+
+int64_t TotalBandOf(double total) {
+  if (std::isnan(total)) return int64_t(INT64_MAX >> 45);
+  if (!(total > 0)) return 0;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &total, sizeof bits);
+  return int64_t(bits >> 45);
+}
+
+double TotalBandStart(int64_t band) {
+  const uint64_t bits = uint64_t(band) << 45;
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 // One database connection a thread: Qt's connections may only be used by the
 // thread that opened them, and the server answers on several threads.
 struct Store::Connection {
   QSqlDatabase db;
   QString name;
+  std::map<QString, std::unique_ptr<QSqlQuery>> prepared;  // the posting thread's statements
   ~Connection() {
+    prepared.clear();
     db.close();
     db = QSqlDatabase();
     QSqlDatabase::removeDatabase(name);
@@ -91,15 +122,43 @@ struct Store::Connection {
   // Runs one statement with its parameters bound; StoreError when it fails.
   QSqlQuery Run(const QString& sql, const QVariantList& values = {}) {
     QSqlQuery q(db);
+    q.setForwardOnly(true);
     if (!q.prepare(sql)) throw StoreError("SQL: " + q.lastError().text().toStdString());
     for (const QVariant& v : values) q.addBindValue(v);
     if (!q.exec()) throw StoreError("SQL: " + q.lastError().text().toStdString());
     return q;
   }
+  // The same statement prepared once, run again with new values.
+  QSqlQuery& Again(const QString& sql, const QVariantList& values) {
+    auto& q = prepared[sql];
+    if (!q) {
+      q = std::make_unique<QSqlQuery>(db);
+      q->setForwardOnly(true);
+      if (!q->prepare(sql)) {
+        const std::string error = q->lastError().text().toStdString();
+        q.reset();
+        throw StoreError("SQL: " + error);
+      }
+    }
+    for (int i = 0; i < values.size(); ++i) q->bindValue(i, values[i]);
+    if (!q->exec()) throw StoreError("SQL: " + q->lastError().text().toStdString());
+    return *q;
+  }
   void Plain(const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql)) throw StoreError("SQL: " + q.lastError().text().toStdString());
   }
+  int64_t Number(const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery q = Run(sql, values);
+    return q.next() ? q.value(0).toLongLong() : 0;
+  }
+  void Rollback() { QSqlQuery(db).exec("ROLLBACK"); }
+};
+
+// A post waiting for the posting thread.
+struct Store::Pending {
+  const NewPost* post = nullptr;
+  std::promise<int64_t> done;
 };
 
 namespace {
@@ -113,9 +172,17 @@ Store::Store(const std::string& where) : where_(where) {
     throw StoreError("the Qt SQL driver " + driver_ + " is not installed");
   name_ = "kavro5-board-" + std::to_string(store_count++);
   Migrate();
+  writer_ = std::thread([this] { Writer(); });
 }
 
-Store::~Store() = default;
+Store::~Store() {
+  {
+    std::lock_guard lock(queue_mutex_);
+    stopping_ = true;
+  }
+  queue_cv_.notify_all();
+  writer_.join();
+}
 
 Store::Connection& Store::ThisThread() {
   static thread_local std::map<std::string, std::unique_ptr<Connection>> connections;
@@ -154,6 +221,31 @@ Store::Connection& Store::ThisThread() {
   return *slot;
 }
 
+void Store::DropThisThread() {
+  // The next ThisThread opens a new one.
+  Connection& c = ThisThread();
+  c.db.close();
+}
+
+bool Store::Alive(Connection& c) {
+  QSqlQuery q(c.db);
+  return q.exec("SELECT 1") && q.next();
+}
+
+template <typename F>
+auto Store::Retrying(F work) -> decltype(work(std::declval<Connection&>())) {
+  Connection* used = nullptr;
+  try {
+    used = &ThisThread();
+    return work(*used);
+  } catch (const StoreError&) {
+    // A fault of the statement, or of a link that is still up: not for a retry.
+    if (!postgres_ || !used || (used->db.isOpen() && Alive(*used))) throw;
+    used->db.close();  // the next ThisThread opens a new one
+  }
+  return work(ThisThread());
+}
+
 void Store::Migrate() {
   Connection& c = ThisThread();
   // One process migrates at a time; the others wait and then find nothing to do.
@@ -174,9 +266,13 @@ void Store::Migrate() {
       throw StoreError("the database has schema version " + std::to_string(version) +
                        ", newer than this program's " + std::to_string(kSchemaVersion));
     for (int v = version; v < kSchemaVersion; ++v) {
-      QString sql = kMigrations[v];
-      sql.replace("$ID", postgres_ ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT");
-      c.Plain(sql);
+      if (v < int(std::size(kMigrations))) {
+        QString sql = kMigrations[v];
+        sql.replace("$ID", postgres_ ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT");
+        c.Plain(sql);
+      } else {
+        MigrateTo3(c);
+      }
     }
     // Failed delete-key tries, per post; outside the numbered steps, as it holds
     // nothing a post needs.
@@ -188,71 +284,400 @@ void Store::Migrate() {
       c.Run("UPDATE schema_version SET version = ?", {kSchemaVersion});
     c.Plain("COMMIT");
   } catch (...) {
-    QSqlQuery(c.db).exec("ROLLBACK");
+    c.Rollback();
     throw;
+  }
+}
+
+// Reports out of the ranking's rows, a count of posts per band of totals (the
+// post count, places and page jumps read it), and an index for the search.
+void Store::MigrateTo3(Connection& c) {
+  c.Plain(postgres_ ? "CREATE TABLE post_reports (id BIGINT PRIMARY KEY, report TEXT NOT NULL, key_hash TEXT NOT NULL)"
+                    : "CREATE TABLE post_reports (id INTEGER PRIMARY KEY, report TEXT NOT NULL, key_hash TEXT NOT NULL)");
+  c.Plain("INSERT INTO post_reports (id, report, key_hash) SELECT id, report, key_hash FROM posts");
+  c.Plain("ALTER TABLE posts DROP COLUMN report");
+  c.Plain("ALTER TABLE posts DROP COLUMN key_hash");
+  c.Plain("CREATE TABLE total_bands (band BIGINT PRIMARY KEY, posts BIGINT NOT NULL)");
+  std::map<int64_t, int64_t> bands;
+  {
+    QSqlQuery q = c.Run("SELECT total FROM posts");
+    while (q.next()) ++bands[TotalBandOf(q.value(0).toDouble())];
+  }
+  for (const auto& [band, posts] : bands)
+    c.Run("INSERT INTO total_bands (band, posts) VALUES (?, ?)", {qlonglong(band), qlonglong(posts)});
+  if (postgres_) {
+    c.Plain("CREATE EXTENSION IF NOT EXISTS pg_trgm");
+    c.Plain("CREATE INDEX posts_cpu_trigrams ON posts USING gin (lower(cpu) gin_trgm_ops)");
+    c.Plain("CREATE INDEX posts_os_trigrams ON posts USING gin (lower(os) gin_trgm_ops)");
+  } else {
+    c.Plain("CREATE VIRTUAL TABLE posts_text USING fts5(cpu, os, content='posts', content_rowid='id',"
+            " tokenize='trigram')");
+    c.Plain("INSERT INTO posts_text (posts_text) VALUES ('rebuild')");
   }
 }
 
 int Store::SchemaVersion() {
-  QSqlQuery q = ThisThread().Run("SELECT version FROM schema_version");
-  return q.next() ? q.value(0).toInt() : 0;
+  return Retrying([](Connection& c) { return int(c.Number("SELECT version FROM schema_version")); });
 }
 
-int64_t Store::Add(const NewPost& p) {
-  Connection& c = ThisThread();
-  c.Plain("BEGIN");
-  try {
-    QSqlQuery q = c.Run(
+// ---- Posting: one thread commits what has queued, in one transaction ----
+
+int64_t Store::Add(const NewPost& post) {
+  Pending pending{&post, {}};
+  std::future<int64_t> id = pending.done.get_future();
+  {
+    std::lock_guard lock(queue_mutex_);
+    if (stopping_) throw StoreError("the board is stopping");
+    queue_.push_back(&pending);
+  }
+  queue_cv_.notify_one();
+  return id.get();
+}
+
+std::vector<int64_t> Store::AddMany(const std::vector<NewPost>& posts) {
+  std::vector<Pending> pending(posts.size());
+  {
+    std::lock_guard lock(queue_mutex_);
+    if (stopping_) throw StoreError("the board is stopping");
+    for (size_t i = 0; i < posts.size(); ++i) {
+      pending[i].post = &posts[i];
+      queue_.push_back(&pending[i]);
+    }
+  }
+  queue_cv_.notify_one();
+  std::vector<int64_t> ids;
+  for (Pending& p : pending) ids.push_back(p.done.get_future().get());
+  return ids;
+}
+
+std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPost*>& posts) {
+  const QString created = QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm:ss");
+  std::vector<int64_t> ids;
+  for (const NewPost* p : posts) {
+    const RunFigures& f = p->figures;
+    QSqlQuery& insert = c.Again(
         "INSERT INTO posts (created, name, comment, pass1, pass2, pass3, pass4, pass5, total, fps,"
-        " clock, cpu, os, run_stamp, report, format, key_hash)"
-        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
-        {QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm:ss"), Q(p.name), Q(p.comment),
-         p.figures.passes[0], p.figures.passes[1], p.figures.passes[2], p.figures.passes[3],
-         p.figures.passes[4], p.figures.total, p.figures.fps, Q(p.figures.clock), Q(p.figures.cpu),
-         Q(p.figures.os), Q(p.figures.run_stamp), Q(p.report), Q(p.format), Q(p.key_hash)});
-    if (!q.next()) throw StoreError("the new post has no number");
-    const int64_t id = q.value(0).toLongLong();
-    q.finish();
-    // Only a committed post is answered: a killed server loses nothing it acknowledged.
-    c.Plain("COMMIT");
-    return id;
-  } catch (...) {
-    QSqlQuery(c.db).exec("ROLLBACK");
-    throw;
+        " clock, cpu, os, run_stamp, format) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+        {created, Q(p->name), Q(p->comment), f.passes[0], f.passes[1], f.passes[2], f.passes[3], f.passes[4],
+         f.total, f.fps, Q(f.clock), Q(f.cpu), Q(f.os), Q(f.run_stamp), Q(p->format)});
+    const int64_t id = insert.next() ? insert.value(0).toLongLong() : 0;
+    insert.finish();
+    if (id <= 0) throw StoreError("the new post has no number");
+    c.Again("INSERT INTO post_reports (id, report, key_hash) VALUES (?, ?, ?)",
+          {qlonglong(id), Q(p->report), Q(p->key_hash)});
+    if (!postgres_)
+      c.Again("INSERT INTO posts_text (rowid, cpu, os) VALUES (?, ?, ?)", {qlonglong(id), Q(f.cpu), Q(f.os)});
+    c.Again("INSERT INTO total_bands (band, posts) VALUES (?, 1)"
+          " ON CONFLICT (band) DO UPDATE SET posts = total_bands.posts + 1",
+          {qlonglong(TotalBandOf(f.total))});
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+void Store::Writer() {
+  using namespace std::chrono_literals;
+  for (;;) {
+    std::vector<Pending*> batch;
+    {
+      std::unique_lock lock(queue_mutex_);
+      queue_cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and nothing left to answer
+      while (!queue_.empty() && batch.size() < 1000) {
+        batch.push_back(queue_.front());
+        queue_.pop_front();
+      }
+    }
+    // Commits `group` in one transaction and answers each post; false when the
+    // transaction failed before its COMMIT was sent (nothing of it is kept).
+    auto commit = [this](const std::vector<Pending*>& group, std::exception_ptr& error) {
+      std::vector<const NewPost*> posts;
+      for (Pending* p : group) posts.push_back(p->post);
+      bool commit_sent = false;
+      Connection* c = nullptr;
+      try {
+        c = &ThisThread();
+        c->Plain(postgres_ ? "BEGIN" : "BEGIN IMMEDIATE");
+        const std::vector<int64_t> ids = Insert(*c, posts);
+        commit_sent = true;
+        // Only a committed post is answered: a killed server loses nothing it acknowledged.
+        c->Plain("COMMIT");
+        for (size_t i = 0; i < group.size(); ++i) group[i]->done.set_value(ids[i]);
+        return true;
+      } catch (const StoreError&) {
+        error = std::current_exception();
+        if (c) c->Rollback();
+        if (commit_sent) {
+          // Kept or not, nobody can say: the posts are not acknowledged.
+          for (Pending* p : group) p->done.set_exception(error);
+          return true;
+        }
+        return false;
+      }
+    };
+    std::exception_ptr error;
+    if (commit(batch, error)) continue;
+    if (postgres_) {
+      // A server that went away (a restart): wait for it on a new connection.
+      for (int attempt = 0; attempt < 60; ++attempt) {
+        try {
+          if (Alive(ThisThread())) break;
+          DropThisThread();
+        } catch (const StoreError&) {
+        }
+        std::this_thread::sleep_for(250ms);
+      }
+      if (commit(batch, error)) continue;
+    }
+    if (batch.size() == 1) {
+      batch.front()->done.set_exception(error);
+      continue;
+    }
+    // One post may be at fault: each on its own, so the others are kept.
+    for (Pending* p : batch) {
+      std::exception_ptr own;
+      if (!commit({p}, own)) p->done.set_exception(own);
+    }
   }
 }
 
+// ---- Reading ----
+
 std::optional<Post> Store::Find(int64_t id) {
-  QSqlQuery q = ThisThread().Run(QString("SELECT %1 FROM posts WHERE id = ?").arg(kColumns),
-                                 {qlonglong(id)});
-  if (!q.next()) return std::nullopt;
-  return ReadPost(q);
+  return Retrying([&](Connection& c) -> std::optional<Post> {
+    QSqlQuery q = c.Run(QString("SELECT %1, post_reports.report, post_reports.key_hash FROM posts"
+                                " LEFT JOIN post_reports ON post_reports.id = posts.id WHERE posts.id = ?")
+                            .arg(kRankColumns),
+                        {qlonglong(id)});
+    if (!q.next()) return std::nullopt;
+    return ReadPost(q, true);
+  });
 }
 
-RankingPage Store::Ranking(const std::string& filter, int64_t offset, int limit) {
-  Connection& c = ThisThread();
-  const QString pattern = Q(LikePattern(filter));
-  const QVariantList where = {Q(filter), pattern, pattern};
-  RankingPage page;
-  QSqlQuery count = c.Run(QString("SELECT COUNT(*) FROM posts") + kFilter, where);
-  if (count.next()) page.matching = count.value(0).toLongLong();
-  QVariantList values = where;
-  values << limit << qlonglong(offset);
-  QSqlQuery q = c.Run(QString("SELECT %1 FROM posts").arg(kColumns) + kFilter +
-                          " ORDER BY total, id LIMIT ? OFFSET ?",
-                      values);
-  while (q.next()) page.posts.push_back(ReadPost(q));
-  return page;
+int64_t Store::Count() {
+  return Retrying([](Connection& c) { return c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands"); });
 }
 
 int64_t Store::Place(double total) {
-  QSqlQuery q = ThisThread().Run("SELECT COUNT(*) FROM posts WHERE total < ?", {total});
-  return q.next() ? q.value(0).toLongLong() + 1 : 1;
+  return Retrying([&](Connection& c) {
+    const int64_t band = TotalBandOf(total);
+    int64_t faster = c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands WHERE band < ?", {qlonglong(band)});
+    if (band > 0)
+      faster += c.Number("SELECT COUNT(*) FROM posts WHERE total >= ? AND total < ?",
+                         {TotalBandStart(band), total});
+    else
+      faster += c.Number("SELECT COUNT(*) FROM posts WHERE total < ?", {total});
+    return faster + 1;
+  });
+}
+
+std::vector<Post> Store::Newest(int64_t before, int limit) {
+  return Retrying([&](Connection& c) {
+    std::vector<Post> posts;
+    QSqlQuery q = before > 0
+                      ? c.Run(QString("SELECT %1 FROM posts WHERE id < ? ORDER BY id DESC LIMIT ?").arg(kRankColumns),
+                              {qlonglong(before), limit})
+                      : c.Run(QString("SELECT %1 FROM posts ORDER BY id DESC LIMIT ?").arg(kRankColumns), {limit});
+    while (q.next()) posts.push_back(ReadPost(q, false));
+    return posts;
+  });
+}
+
+std::vector<TotalBand> Store::Histogram() {
+  return Retrying([](Connection& c) {
+    std::vector<TotalBand> bands;
+    QSqlQuery q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0 ORDER BY band");
+    while (q.next()) {
+      const int64_t band = q.value(0).toLongLong();
+      bands.push_back({TotalBandStart(band), TotalBandStart(band + 1), q.value(1).toLongLong()});
+    }
+    return bands;
+  });
+}
+
+RankingPage Store::Ranking(const RankingQuery& rq) {
+  return Retrying([&](Connection& c) {
+    RankingPage page;
+    const bool filtered = !rq.filter.empty();
+    const int limit = std::max(1, rq.limit);
+    if (filtered && Q(rq.filter).size() < kMinFilter) {
+      page.searched = false;
+      return page;
+    }
+
+    // The source of rows and the condition a filter puts on them.
+    QString from = " FROM posts";
+    QString where;
+    QVariantList values;
+    if (!filtered) {
+      page.matching = c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands");
+    } else {
+      const QString like = postgres_ ? LikePattern(rq.filter, '\\') : LikePattern(rq.filter, '!');
+      const QString like_where = postgres_ ? " WHERE (lower(cpu) LIKE ? OR lower(os) LIKE ?)"
+                                           : " WHERE (LOWER(cpu) LIKE ? ESCAPE '!' OR LOWER(os) LIKE ? ESCAPE '!')";
+      // Counted by the index, up to a bound: a common text is "at least" that many.
+      const int64_t hits =
+          postgres_ ? c.Number("SELECT COUNT(*) FROM (SELECT 1 FROM posts" + like_where + " LIMIT ?) AS hits",
+                               {like, like, kExactCountUpTo + 1})
+                    : c.Number("SELECT COUNT(*) FROM (SELECT 1 FROM posts_text WHERE posts_text MATCH ? LIMIT ?)",
+                               {FtsPhrase(rq.filter), kExactCountUpTo + 1});
+      page.matching = std::min<int64_t>(hits, kExactCountUpTo);
+      page.matching_at_least = hits > kExactCountUpTo;
+      if (!postgres_ && !page.matching_at_least) {
+        // Few posts: take them from the index, then sort them.
+        from = " FROM (SELECT rowid AS hit FROM posts_text WHERE posts_text MATCH ?) AS hits"
+               " CROSS JOIN posts ON posts.id = hits.hit";
+        values = {FtsPhrase(rq.filter)};
+        where = " WHERE 1 = 1";
+      } else {
+        // Many posts (or PostgreSQL, whose planner weighs both ways): walk the
+        // ranking's order and keep the rows that match; one in kExactCountUpTo
+        // rows or more does.
+        where = like_where;
+        values = {like, like};
+      }
+      if (page.matching == 0) return page;
+    }
+    if (!filtered) where = " WHERE 1 = 1";
+
+    int64_t skip = 0;
+    bool backwards = false;
+    if (rq.after) {
+      where += " AND (posts.total, posts.id) > (?, ?)";
+      values << rq.after->total << qlonglong(rq.after->id);
+      page.has_previous = true;
+    } else if (rq.before) {
+      where += " AND (posts.total, posts.id) < (?, ?)";
+      values << rq.before->total << qlonglong(rq.before->id);
+      backwards = true;
+      page.has_next = true;
+    } else if (rq.page > 1) {
+      page.has_previous = true;
+      const int64_t offset = (rq.page - 1) * int64_t(limit);
+      if (filtered) {
+        if (rq.page > kSearchPagesByNumber) return page;
+        skip = offset;
+      } else {
+        // Find the band the page starts in; read from its start.
+        if (offset >= page.matching) return page;
+        QSqlQuery q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0 ORDER BY band");
+        int64_t before = 0;
+        int64_t band = 0;
+        while (q.next()) {
+          band = q.value(0).toLongLong();
+          const int64_t posts = q.value(1).toLongLong();
+          if (before + posts > offset) break;
+          before += posts;
+        }
+        q.finish();
+        if (band > 0) {
+          where += " AND posts.total >= ?";
+          values << TotalBandStart(band);
+        }
+        skip = offset - before;
+      }
+    }
+    const char* order = backwards ? " ORDER BY posts.total DESC, posts.id DESC" : " ORDER BY posts.total, posts.id";
+    values << limit + 1 << qlonglong(skip);
+    QSqlQuery q = c.Run(QString("SELECT ") + kRankColumns + from + where + order + " LIMIT ? OFFSET ?", values);
+    while (q.next()) page.posts.push_back(ReadPost(q, false));
+    q.finish();
+    if (int(page.posts.size()) > limit) {
+      page.posts.pop_back();
+      (backwards ? page.has_previous : page.has_next) = true;
+    }
+    if (backwards) std::reverse(page.posts.begin(), page.posts.end());
+    if (page.posts.empty()) return page;
+
+    // Places: ties share one, as on a post's page. The bands are read once.
+    std::vector<std::pair<int64_t, int64_t>> bands;  // band, posts below it
+    int64_t all = 0;
+    {
+      QSqlQuery q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0 ORDER BY band");
+      int64_t below = 0;
+      while (q.next()) {
+        bands.emplace_back(q.value(0).toLongLong(), below);
+        below += q.value(1).toLongLong();
+      }
+      all = below;
+    }
+    auto place = [&](double total) {
+      const int64_t band = TotalBandOf(total);
+      auto it = std::lower_bound(bands.begin(), bands.end(), std::make_pair(band, int64_t(-1)));
+      int64_t faster = it != bands.end() ? it->second : all;
+      if (band > 0)
+        faster += c.Number("SELECT COUNT(*) FROM posts WHERE total >= ? AND total < ?", {TotalBandStart(band), total});
+      else
+        faster += c.Number("SELECT COUNT(*) FROM posts WHERE total < ?", {total});
+      return faster + 1;
+    };
+    const Post& first = page.posts.front();
+    if (!filtered) {
+      const int64_t first_place = place(first.figures.total);
+      const int64_t first_row =  // rows before this page, in the whole ranking
+          first_place - 1 + c.Number("SELECT COUNT(*) FROM posts WHERE total = ? AND id < ?",
+                                     {first.figures.total, qlonglong(first.id)});
+      for (size_t i = 0; i < page.posts.size(); ++i) {
+        if (i > 0 && page.posts[i].figures.total == page.posts[i - 1].figures.total)
+          page.places.push_back(page.places.back());
+        else
+          page.places.push_back(i == 0 ? first_place : first_row + int64_t(i) + 1);
+      }
+      return page;
+    }
+    // A search's rows lie apart in the ranking. Rows whose totals fall within two
+    // neighbouring bands are placed from the totals between them, read at once.
+    size_t i = 0;
+    while (i < page.posts.size()) {
+      const double from = page.posts[i].figures.total;
+      size_t end = i + 1;
+      while (end < page.posts.size() && TotalBandOf(page.posts[end].figures.total) <= TotalBandOf(from) + 1) ++end;
+      const int64_t base = place(from);
+      std::vector<double> between;
+      if (end > i + 1) {
+        QSqlQuery q = c.Run("SELECT total FROM posts WHERE total >= ? AND total < ? ORDER BY total",
+                            {from, page.posts[end - 1].figures.total});
+        while (q.next()) between.push_back(q.value(0).toDouble());
+      }
+      for (size_t k = i; k < end; ++k) {
+        const double total = page.posts[k].figures.total;
+        page.places.push_back(base + (std::lower_bound(between.begin(), between.end(), total) - between.begin()));
+      }
+      i = end;
+    }
+    return page;
+  });
 }
 
 bool Store::Remove(int64_t id) {
-  QSqlQuery q = ThisThread().Run("DELETE FROM posts WHERE id = ?", {qlonglong(id)});
-  return q.numRowsAffected() > 0;
+  return Retrying([&](Connection& c) {
+    c.Plain(postgres_ ? "BEGIN" : "BEGIN IMMEDIATE");
+    try {
+      QSqlQuery q = c.Run("SELECT total, cpu, os FROM posts WHERE id = ?", {qlonglong(id)});
+      if (!q.next()) {
+        q.finish();
+        c.Plain("COMMIT");
+        return false;
+      }
+      const double total = q.value(0).toDouble();
+      const QVariant cpu = q.value(1), os = q.value(2);
+      q.finish();
+      if (c.Run("DELETE FROM posts WHERE id = ?", {qlonglong(id)}).numRowsAffected() < 1) {
+        c.Rollback();
+        return false;
+      }
+      c.Run("DELETE FROM post_reports WHERE id = ?", {qlonglong(id)});
+      if (!postgres_)
+        c.Run("INSERT INTO posts_text (posts_text, rowid, cpu, os) VALUES ('delete', ?, ?, ?)",
+              {qlonglong(id), cpu, os});
+      c.Run("UPDATE total_bands SET posts = posts - 1 WHERE band = ?", {qlonglong(TotalBandOf(total))});
+      c.Plain("COMMIT");
+      return true;
+    } catch (...) {
+      c.Rollback();
+      throw;
+    }
+  });
 }
 
 int64_t Store::TakeDeleteTry(int64_t id, int64_t now) {

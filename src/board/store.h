@@ -3,10 +3,16 @@
 // server keeps nothing else, so several servers can share one PostgreSQL.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/post.h"
@@ -18,9 +24,36 @@ class StoreError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A place in the ranking's order (total, then number): pages are read from one
+// of these on, so no page reads the rows before it.
+struct RankKey {
+  double total = 0;
+  int64_t id = 0;
+};
+
+struct RankingQuery {
+  std::string filter;               // CPU or system text; fewer than kMinFilter characters: no search
+  int64_t page = 1;                 // used when neither `after` nor `before` is given
+  std::optional<RankKey> after;     // the page that follows this row
+  std::optional<RankKey> before;    // the page that precedes this row
+  int limit = 50;
+};
+
 struct RankingPage {
-  std::vector<Post> posts;  // fastest total first
-  int64_t matching = 0;     // posts the filter lets through, on every page
+  std::vector<Post> posts;      // fastest total first; no report, no key hash
+  std::vector<int64_t> places;  // each post's place: 1 + the posts with a faster total
+  int64_t matching = 0;         // posts the filter lets through
+  bool matching_at_least = false;  // `matching` is a lower bound (a common search text)
+  bool has_previous = false;
+  bool has_next = false;
+  bool searched = true;         // false: the filter was too short to search
+};
+
+// How many posts have a total in each band, for the ranking's histogram.
+struct TotalBand {
+  double from = 0;  // seconds, inclusive
+  double to = 0;    // seconds, exclusive
+  int64_t posts = 0;
 };
 
 class Store {
@@ -32,17 +65,25 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // Committed when it returns: the new post's number.
+  // Committed when it returns: the new post's number. Posts arriving together
+  // are committed together, each answered only once its transaction is durable.
   int64_t Add(const NewPost& post);
+  // Many at once (filling a board): the same path, answered when all are committed.
+  std::vector<int64_t> AddMany(const std::vector<NewPost>& posts);
   std::optional<Post> Find(int64_t id);
-  // Posts whose CPU or system text holds `filter` (any case), `limit` from `offset`.
-  RankingPage Ranking(const std::string& filter, int64_t offset, int limit);
+  RankingPage Ranking(const RankingQuery& query);
   // Place in the ranking: 1 + the posts with a faster total (ties share a place).
   int64_t Place(double total);
+  int64_t Count();
+  // The newest posts first, those numbered below `before` (0: from the newest).
+  std::vector<Post> Newest(int64_t before, int limit);
+  std::vector<TotalBand> Histogram();
   bool Remove(int64_t id);
   int SchemaVersion();
 
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
+  static constexpr int kMinFilter = 3;       // characters; a search needs three
+  static constexpr int kExactCountUpTo = 2000;  // beyond: "at least" this many
 
   // Guessing delete keys: each try on post `id` is counted as failed before the
   // key is checked (a success removes the post), and after a few the next try
@@ -52,13 +93,35 @@ class Store {
 
  private:
   struct Connection;
+  struct Pending;
   Connection& ThisThread();
+  void DropThisThread();
+  // Runs `work` on this thread's connection; on PostgreSQL, once more on a new
+  // connection when the old one turned out to be broken (a restarted server).
+  template <typename F>
+  auto Retrying(F work) -> decltype(work(std::declval<Connection&>()));
+  bool Alive(Connection& c);
   void Migrate();
+  void MigrateTo3(Connection& c);
+  void Writer();
+  std::vector<int64_t> Insert(Connection& c, const std::vector<const NewPost*>& posts);
 
   bool postgres_ = false;
   std::string driver_;
   std::string where_;
   std::string name_;  // prefix of this store's per-thread connection names
+
+  std::mutex queue_mutex_;
+  std::condition_variable queue_cv_;
+  std::deque<Pending*> queue_;
+  bool stopping_ = false;
+  std::thread writer_;
 };
+
+// The ranking's band of a total: its bits, cut to 1/128 of a power of two. Bands
+// grow with the total, so the posts faster than t are the bands below t's band
+// and, within it, the rows below t.
+int64_t TotalBandOf(double total);
+double TotalBandStart(int64_t band);
 
 }  // namespace k5::board

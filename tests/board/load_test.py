@@ -1,11 +1,14 @@
 """Load on the board: 8 clients x 200 posts to 127.0.0.1, every acknowledged post
 present; then the same with the server killed by SIGKILL in the middle and
-restarted, every acknowledged post still present. Prints posts per second and
+restarted, every acknowledged post still present; on PostgreSQL, the same with
+the database server restarted in the middle: the board answers again without a
+restart of its own. Prints posts per second and
 the p50/p99 latency of acknowledged posts; bounded in time, no figure asserted."""
 import http.client
 import json
 import os
 import platform
+import subprocess
 import sys
 import threading
 import time
@@ -14,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from board_server import DB_KIND, Folder, Server, fresh_database, report_blocks  # noqa: E402
 from server_test import sql  # noqa: E402
 
-CLIENTS = 8
+CLIENTS = 16
 POSTS = 200
 DEADLINE = 600  # seconds for one phase, whatever the machine
 
@@ -44,6 +47,11 @@ class Load:
                 if r.getheader("Connection", "").lower() == "close":
                     conn.close()
                     conn = None
+                if r.status >= 500:
+                    # Not acknowledged (the database was away): the post may be sent again.
+                    with self.lock:
+                        self.failures += 1
+                    continue
                 if r.status != 201:
                     with self.lock:
                         self.refused.append((r.status, text[:200]))
@@ -61,7 +69,7 @@ class Load:
                 conn = None
                 time.sleep(0.05)
 
-    def run(self, kill_after=None, restart=None):
+    def run(self, kill_after=None, restart=None, disrupt=None):
         blocks = report_blocks()
         threads = [threading.Thread(target=self.client, args=(
             i, json.dumps({"report": blocks[i % len(blocks)], "name": "load-%d" % i}))) for i in range(CLIENTS)]
@@ -71,6 +79,9 @@ class Load:
         if kill_after is not None:
             while len(self.acked) < kill_after and any(t.is_alive() for t in threads):
                 time.sleep(0.01)
+        if kill_after is not None and disrupt is not None:
+            disrupt()
+        elif kill_after is not None:
             self.server.kill()
             killed_at = len(self.acked)
             self.server = restart(self.port)
@@ -143,7 +154,62 @@ class LoadTest:
             self.report("killed mid-way", load, seconds)
             self.check("every client made its %d posts" % POSTS, len(load.acked) == CLIENTS * POSTS)
             self.present(db, load)
+
+            if DB_KIND == "postgresql":
+                self.database_restart(folder, extra)
         return 0 if self.ok else 1
+
+    def database_restart(self, folder, extra):
+        """The PostgreSQL server restarts under load; the board keeps its process."""
+        db = fresh_database(folder)
+        server = Server(db, *extra)
+        back = []
+
+        def restart_database():
+            subprocess.run(["pg_ctlcluster", os.environ.get("PGVERSION", "15"), "regress", "restart", "-m", "fast"],
+                           check=True, capture_output=True)
+            restarted = time.monotonic()
+            # Wait (bounded) for the first page the board answers after it.
+            while time.monotonic() - restarted < 60:
+                try:
+                    if server.get("/")[0] == 200:
+                        back.append(time.monotonic() - restarted)
+                        return
+                except (OSError, http.client.HTTPException):
+                    pass
+                time.sleep(0.05)
+
+        load = Load(server)
+        seconds = load.run(kill_after=CLIENTS * POSTS // 2, disrupt=restart_database)
+        server.stop()
+        self.report("database restarted mid-way", load, seconds)
+        self.check("the board answered a page %s after the database came back" %
+                   ("%.2f s" % back[0] if back else "not within 60 s"), back and back[0] < 60)
+        self.check("every client made its %d posts" % POSTS, len(load.acked) == CLIENTS * POSTS)
+        self.present(db, load)
+
+        # Once the database is back, no request may fail on a connection that broke
+        # while its worker was idle: every worker holds one, so the first requests
+        # after the restart meet them.
+        server = Server(db, *extra)
+        try:
+            warm = [threading.Thread(target=server.get, args=("/",)) for _ in range(32)]
+            for t in warm:
+                t.start()
+            for t in warm:
+                t.join()
+            subprocess.run(["pg_ctlcluster", os.environ.get("PGVERSION", "15"), "regress", "restart", "-m", "fast"],
+                           check=True, capture_output=True)
+            answers = []
+            for i in range(16):
+                if i % 2:
+                    answers.append(server.post_json({"report": report_blocks()[0], "name": "after"})[0])
+                else:
+                    answers.append(server.get("/")[0])
+            self.check("the first requests after a restart are answered, not failed: %s" % answers,
+                       all(a in (200, 201) for a in answers))
+        finally:
+            server.stop()
 
 
 if __name__ == "__main__":

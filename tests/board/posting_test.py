@@ -63,7 +63,7 @@ class DeleteKeyIsNeverShown(BoardCase):
         status, _, body = self.server.post_form("/posts/%d/delete" % ids[0], {"delete_key": key + "x"})
         self.assertEqual(status, 403)
         self.assertNotIn(key, body)
-        for (report,) in sql(self.db, ["SELECT report FROM posts"]):
+        for (report,) in sql(self.db, ["SELECT report FROM post_reports"]):
             self.assertNotIn(key, report)
             self.assertNotIn("delete_key", report)
         # Nor its log: the board's own output, read once it has stopped.

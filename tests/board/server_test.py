@@ -347,12 +347,12 @@ class DeleteKeys(BoardCase):
         key = "ひみつ-key-1"
         keyed = self.post_id(BLOCKS[0], key=key)
         keyless = self.post_id(BLOCKS[1])
-        stored = sql(self.db, ["SELECT key_hash FROM posts WHERE id = %d" % keyed])[0][0]
+        stored = sql(self.db, ["SELECT key_hash FROM post_reports WHERE id = %d" % keyed])[0][0]
         self.assertTrue(stored.startswith("pbkdf2-sha256-nfkc$"), stored)
         self.assertNotIn(key, stored)
         self.assertNotIn(key.encode().hex(), stored)
         again = self.post_id(BLOCKS[0], key=key)
-        self.assertNotEqual(sql(self.db, ["SELECT key_hash FROM posts WHERE id = %d" % again])[0][0], stored)
+        self.assertNotEqual(sql(self.db, ["SELECT key_hash FROM post_reports WHERE id = %d" % again])[0][0], stored)
         _, _, text = self.server.get("/api/runs/%d" % keyed)
         self.assertNotIn("pbkdf2", text)
 
@@ -392,7 +392,7 @@ class Migrations(unittest.TestCase):
                 self.assertEqual(server.post_form("/posts", {"report": BLOCKS[0]})[0], 303)
             finally:
                 server.stop()
-            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("2",)])
+            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("3",)])
             if DB_KIND == "postgresql":
                 index = sql(db, ["SELECT indexname FROM pg_indexes WHERE tablename = 'posts'"])
             else:

@@ -1,0 +1,90 @@
+// board_fill DB N: adds N posts to a board database (SQLite file or
+// postgresql://) through the board's store, as the board itself would keep them:
+// copies of one real report with varied figures and CPU texts.
+#include <QCoreApplication>
+#include <cstdio>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "board/store.h"
+
+namespace {
+
+// CPU texts as reports write them, with a brand name after the vendor's tag; a
+// search for "ryzen" finds about a third of the posts, "celeron" a few.
+const char* const kCpus[] = {
+    "AuthenticAMD(19/21/0:3.80GHz) AMD Ryzen 7 5800X 8-Core Processor",
+    "AuthenticAMD(19/61/2:4.50GHz) AMD Ryzen 9 7950X 16-Core Processor",
+    "AuthenticAMD(17/71/0:3.60GHz) AMD Ryzen 5 3600 6-Core Processor",
+    "AuthenticAMD(19/50/0:1.90GHz) AMD Ryzen 7 5700U with Radeon Graphics",
+    "GenuineIntel(6/5/2:2.3945GHz)",
+    "GenuineIntel(6/9E/A:3.60GHz) Intel(R) Core(TM) i7-9700K CPU",
+    "GenuineIntel(6/97/2:3.60GHz) 12th Gen Intel(R) Core(TM) i7-12700K",
+    "GenuineIntel(6/B7/1:3.00GHz) 13th Gen Intel(R) Core(TM) i9-13900K",
+    "GenuineIntel(6/8E/A:1.60GHz) Intel(R) Core(TM) i5-8250U CPU",
+    "AuthenticAMD(F/6/1:448.27MHz)",
+    "GenuineIntel(6/3A/9:3.40GHz) Intel(R) Core(TM) i5-3570 CPU",
+    "GenuineIntel(6/9C/0:2.00GHz) Intel(R) Celeron(R) N5105",
+};
+const char* const kSystems[] = {
+    "Debian GNU/Linux 12 (bookworm) Version 6.1.0",
+    "Ubuntu 24.04 LTS Version 6.8.0",
+    "Windows 11 Version 10.0 Build 22631",
+    "Windows 10 Version 10.0 Build 19045",
+    "Fedora Linux 40 Version 6.9.4",
+};
+
+const char kReport[] =
+    "[[[ KAVRO5 RESULT ]]]\n\n      60 Sec.\n\n Pass Ⅰ  Pass Ⅱ  Pass Ⅲ  Pass Ⅳ  Pass Ⅴ (  FPS  )\n"
+    "   11.52    13.07     6.83     9.41    19.17 (  35.76)\n\n(2026/12/15 4:29:17)\n\n[SYSTEM INFORMATION]\n"
+    "# CPU          : GenuineIntel(6/5/2:2.3945GHz)\n"
+    "Display---: Intel Corporation UHD Graphics 620 (Rev.07)\n"
+    "------------------------------------------------------------\n";
+
+double Round2(double v) { return std::round(v * 100) / 100; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "Usage: board_fill DB N\n");
+    return 2;
+  }
+  QCoreApplication app(argc, argv);
+  const long long n = std::atoll(argv[2]);
+  try {
+    k5::board::Store store(argv[1]);
+    std::mt19937_64 random(n);
+    std::lognormal_distribution<double> speed(0.0, 0.35);
+    std::uniform_int_distribution<size_t> cpu(0, std::size(kCpus) - 1), os(0, std::size(kSystems) - 1);
+    const double base[5] = {11.52, 13.07, 6.83, 9.41, 19.17};
+    long long done = 0;
+    while (done < n) {
+      std::vector<k5::board::NewPost> posts;
+      for (; done < n && posts.size() < 10000; ++done) {
+        k5::board::NewPost p;
+        p.name = "bench" + std::to_string(done);
+        p.format = "text";
+        p.report = kReport;
+        const double factor = speed(random);
+        double total = 0;
+        for (size_t i = 0; i < 5; ++i) total += p.figures.passes[i] = Round2(base[i] * factor);
+        p.figures.total = Round2(total);
+        p.figures.fps = Round2(35.76 / factor);
+        p.figures.clock = "3.6000G";
+        p.figures.cpu = kCpus[cpu(random)];
+        p.figures.os = kSystems[os(random)];
+        p.figures.run_stamp = "2026/12/15 4:29:17";
+        posts.push_back(std::move(p));
+      }
+      store.AddMany(posts);
+    }
+    std::printf("%lld posts added; the board holds %lld\n", n, static_cast<long long>(store.Count()));
+  } catch (const k5::board::StoreError& e) {
+    std::fprintf(stderr, "board_fill: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
