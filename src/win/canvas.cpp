@@ -77,7 +77,9 @@ SIZE DibCanvas::Extent(const std::string& text) {
 int DibCanvas::TextWidth(const std::string& text) { return Extent(text).cx; }
 // A text's height is the font's cell height whatever the text (as GDI measures
 // it): laying the text out only to throw its width away is not measured work.
-int DibCanvas::TextHeight(const std::string&) {
+// An empty text is measured, as systems differ on its height (Wine gives 0).
+int DibCanvas::TextHeight(const std::string& text) {
+  if (text.empty()) return Extent(text).cy;
   UseFont();
   return height_;
 }
