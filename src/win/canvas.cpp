@@ -39,9 +39,10 @@ DibCanvas::~DibCanvas() {
 }
 
 const std::wstring& DibCanvas::Convert(const std::string& text) {
-  units_.resize(text.size());
-  units_.resize(Cp932ToUtf16(text, units_.data()));
-  text_.assign(units_.begin(), units_.end());
+  // wchar_t is a UTF-16 unit here: convert straight into the reused buffer.
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  text_.resize(text.size());
+  text_.resize(Cp932ToUtf16(text, reinterpret_cast<char16_t*>(text_.data())));
   return text_;
 }
 

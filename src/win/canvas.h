@@ -48,8 +48,7 @@ class DibCanvas final : public Canvas {
   int built_points_ = -1;
   HFONT font_ = nullptr, old_font_ = nullptr;
   int height_ = 0;  // of the built font
-  std::wstring text_;      // conversion buffer, reused
-  std::u16string units_;
+  std::wstring text_;  // conversion buffer, reused
 };
 
 }  // namespace k5
