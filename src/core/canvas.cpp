@@ -37,7 +37,10 @@ void FillNarrow(uint32_t* out, int count, uint32_t value) { FillBlocks<Words4>(o
   FillBlocks<Words8>(out, count, value);
 }
 using FillFunction = void (*)(uint32_t*, int, uint32_t);
-const FillFunction kFill = __builtin_cpu_supports("avx2") ? FillWide : FillNarrow;
+const FillFunction kFill = [] {
+  __builtin_cpu_init();  // this may run before the library's own constructors
+  return __builtin_cpu_supports("avx2") ? FillWide : FillNarrow;
+}();
 #else
 constexpr auto kFill = FillNarrow;
 #endif
