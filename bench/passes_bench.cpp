@@ -16,11 +16,14 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -28,7 +31,10 @@
 
 #include "../tests/support/fakes.h"
 #include "core/program.h"
+#include "core/work_images.h"
+#include "passes/bmp_file.h"
 #include "passes/image_store.h"
+#include "passes/status_row.h"
 #include "passes/pass5_images.h"
 #include "passes/passes.h"
 #include "platform/cp932.h"
@@ -47,23 +53,33 @@ using test::FixtureCanvas;
 using test::TempDir;
 
 // Forwards to a canvas and counts what the passes ask of it. A 199-point font
-// starts a new text block of the square decomposition.
+// starts a new text block of the square decomposition. Pixel reads go straight
+// to the inner canvas's surface, uncounted: a block's reads are its texts' extent.
 class CountingCanvas : public Canvas {
  public:
   struct Block {
-    long reads = 0;
-    int width = 0, height = 0;
+    int width = 0, height = 0;  // of the texts drawn at 199 points
     std::vector<std::array<int, 3>> squares;  // x, y, side
+    long Reads() const {
+      return static_cast<long>(std::min(width, PixelBuffer::kColumns)) * std::min(height, PixelBuffer::kRows);
+    }
   };
-  explicit CountingCanvas(Canvas& inner) : inner_(inner) {}
+  explicit CountingCanvas(Canvas& inner) : inner_(inner) { ShareSurfaceOf(inner_); }
 
   std::vector<Block> blocks;
-  long pixel_reads = 0, rectangles = 0, texts = 0;
+  long rectangles = 0, texts = 0;
   double rectangle_pixels = 0;  // the area the rectangles cover, clipped to the client area
+
+  long PixelReads() const {
+    long reads = 0;
+    for (const Block& b : blocks) reads += b.Reads();
+    return reads;
+  }
 
   void SetFontName(const std::string& n) override { inner_.SetFontName(n); }
   void SetFontSize(int points) override {
     if (points == 199) blocks.emplace_back();
+    points_ = points;
     inner_.SetFontSize(points);
   }
   void SetFontColor(uint32_t c) override { inner_.SetFontColor(c); }
@@ -72,20 +88,18 @@ class CountingCanvas : public Canvas {
   void TextOut(int x, int y, const std::string& t) override {
     ++texts;
     inner_.TextOut(x, y, t);
+    ShareSurfaceOf(inner_);
   }
-  int TextWidth(const std::string& t) override { return inner_.TextWidth(t); }
-  int TextHeight(const std::string& t) override { return inner_.TextHeight(t); }
-  uint32_t Pixels(int x, int y) override {
-    ++pixel_reads;
-    if (!blocks.empty()) {
-      Block& b = blocks.back();
-      ++b.reads;
-      b.width = std::max(b.width, x + 1);
-      b.height = std::max(b.height, y + 1);
-    }
-    return inner_.Pixels(x, y);
+  int TextWidth(const std::string& t) override {
+    const int w = inner_.TextWidth(t);
+    if (points_ == 199 && !blocks.empty()) blocks.back().width = w;
+    return w;
   }
-  void SetPixels(int x, int y, uint32_t c) override { inner_.SetPixels(x, y, c); }
+  int TextHeight(const std::string& t) override {
+    const int h = inner_.TextHeight(t);
+    if (points_ == 199 && !blocks.empty()) blocks.back().height += h;
+    return h;
+  }
   void Rectangle(int x1, int y1, int x2, int y2) override {
     ++rectangles;
     const int w = std::min(x2, kClientWidth) - std::max(x1, 0);
@@ -99,8 +113,14 @@ class CountingCanvas : public Canvas {
 
   bool record_squares = false;
 
+ protected:
+  // Only for an inner canvas without a surface (the fixture).
+  uint32_t ReadPixel(int x, int y) override { return inner_.Pixels(x, y); }
+  void WritePixel(int x, int y, uint32_t c) override { inner_.SetPixels(x, y, c); }
+
  private:
   Canvas& inner_;
+  int points_ = 0;
 };
 
 class BenchView : public TestView {
@@ -214,11 +234,11 @@ void BM_PassIII(benchmark::State& state) {
       cells += CellsExamined(block);
       squares_all += static_cast<double>(block.squares.size());
     }
-    state.counters["pixels_read"] = static_cast<double>(b.counting->pixel_reads);
+    state.counters["pixels_read"] = static_cast<double>(b.counting->PixelReads());
     state.counters["cells_examined"] = cells;
     state.counters["squares"] = squares_all;
     state.counters["last_text_squares"] = squares;
-    state.counters["ns_per_cell"] = seconds * 1e9 / (cells + static_cast<double>(b.counting->pixel_reads));
+    state.counters["ns_per_cell"] = seconds * 1e9 / (cells + static_cast<double>(b.counting->PixelReads()));
   }
 }
 
@@ -286,6 +306,7 @@ double ThreadCpuSeconds() {
 
 struct PassSeconds {
   std::array<double, 4> wall{}, cpu{};
+  std::array<uint16_t, 6> squares{};  // Pass III's count for each text
 };
 
 // Passes I to IV in a row on `view`, each pass timed as the run driver times
@@ -323,10 +344,266 @@ PassSeconds RunPassesItoIV(TestView& view) {
   step(2);
   PassIV(program, squares);
   step(3);
+  std::copy(std::begin(program.stats.pass3_squares), std::end(program.stats.pass3_squares), seconds.squares.begin());
   view.Hide();
   ERASE_RUN_IMAGES(program);
   return seconds;
 }
+
+// ---- The reference: Passes I to IV with Qt's own primitives ---------------------
+// The same texts, pixels, rectangles, colours and captures, in the same order,
+// done by a bare program on a QImage of the same format: QPainter's drawText
+// and fillRect, QImage::pixel and setPixel. No Canvas, no Program. What the
+// passes take beyond these figures is the program's own overhead.
+namespace reference {
+
+struct Surface {
+  QImage image{kClientWidth, kClientHeight, QImage::Format_RGB32};
+  QPainter painter;
+  QString text;
+  QFont font;
+  QFontMetrics metrics{QFont()};
+  int points = -1;
+  std::string family;
+  int ascent = 0, height = 0;
+  QColor pen, brush, font_color;
+  PixelBuffer buf;
+  SquareList list;
+  Bitmap picture;
+  uint16_t images = 0;
+  std::string banner = BannerText();
+  uint16_t banner_pos = 1;
+  Random random;
+
+  Surface() {
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::black);
+    painter.begin(&image);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+  }
+
+  static QColor Color(uint32_t bgr) { return QColor::fromRgb(ImageCanvas::ToRgb(bgr)); }
+  const QString& Text(const std::string& cp932) {
+    text.resize(static_cast<qsizetype>(cp932.size()));
+    text.resize(static_cast<qsizetype>(Cp932ToUtf16(cp932, reinterpret_cast<char16_t*>(text.data()))));
+    return text;
+  }
+  void Font(const std::string& name, int size) {
+    if (size == points && name == family) return;
+    QFont f(Text(name));
+    f.setPixelSize(std::max(1, ImageCanvas::PixelSize(size)));
+    f.setStyleStrategy(QFont::NoAntialias);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    font = f;
+    metrics = QFontMetrics(font, &image);
+    ascent = metrics.ascent();
+    height = metrics.height();
+    points = size;
+    family = name;
+    painter.setFont(font);
+  }
+  int Width(const std::string& t) { return metrics.horizontalAdvance(Text(t)); }
+  void Draw(int x, int y, const std::string& t) {
+    painter.setPen(font_color);
+    painter.setBackground(brush);
+    painter.drawText(QPoint(x, y + ascent), Text(t));
+  }
+  // Border in the pen colour, inside in the brush colour, each pixel once.
+  void Rectangle(int x1, int y1, int x2, int y2) {
+    if (x2 <= x1 || y2 <= y1) return;
+    if (x2 - x1 <= 2 || y2 - y1 <= 2) {
+      painter.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), pen);
+      return;
+    }
+    painter.fillRect(QRect(x1, y1, x2 - x1, 1), pen);
+    painter.fillRect(QRect(x1, y2 - 1, x2 - x1, 1), pen);
+    painter.fillRect(QRect(x1, y1 + 1, 1, y2 - y1 - 2), pen);
+    painter.fillRect(QRect(x2 - 1, y1 + 1, 1, y2 - y1 - 2), pen);
+    painter.fillRect(QRect(x1 + 1, y1 + 1, x2 - x1 - 2, y2 - y1 - 2), brush);
+  }
+  bool Inside(int x, int y) const { return x >= 0 && x < kClientWidth && y >= 0 && y < kClientHeight; }
+  uint32_t Read(int x, int y) const { return Inside(x, y) ? image.pixel(x, y) : kInvalidColor; }
+  void Write(int x, int y, uint32_t rgb) {
+    if (Inside(x, y)) image.setPixel(x, y, rgb);
+  }
+  void Capture() {
+    picture.bits.resize(Bitmap::kBytes);
+    for (int y = 0; y < Bitmap::kSide; ++y) {
+      uint8_t* out = picture.bits.data() + static_cast<size_t>(Bitmap::kSide - 1 - y) * Bitmap::kStride;
+      int x = 0;
+      if (y < kClientHeight) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (; x < kClientWidth; ++x, out += 3) {
+          out[0] = static_cast<uint8_t>(qBlue(in[x]));
+          out[1] = static_cast<uint8_t>(qGreen(in[x]));
+          out[2] = static_cast<uint8_t>(qRed(in[x]));
+        }
+      }
+      std::memset(out, 0, static_cast<size_t>(Bitmap::kSide - x) * 3);
+    }
+    SaveBitmap(IMAGE_NAME(++images), picture);
+  }
+
+  void BannerLine(int size, uint8_t selector) {
+    static const std::string kFont = ToCp932("ＭＳ Ｐゴシック");
+    if (banner.size() < banner_pos) banner_pos = 1;
+    std::string line = banner.substr(banner_pos > 0 ? banner_pos - 1 : 0, 255);
+    pen = brush = Qt::black;
+    font_color = Color(static_cast<uint32_t>(banner_pos) * 3000u + 32768u);
+    Font(kFont, size);
+    int width = Width(line);
+    while (width < kWindowWidth) {
+      line += banner;
+      const int wider = Width(line);
+      if (wider <= width) break;
+      width = wider;
+    }
+    const bool no_space = (selector >= 0x81 && selector <= 0x9F) || selector >= 0xDF;
+    if (!no_space) line.insert(line.begin(), ' ');
+    Draw(0, kWindowHeight - height - 30, line);
+    banner_pos = static_cast<uint16_t>(banner_pos + 2);
+  }
+
+  void PassI() {
+    uint16_t step = 0;
+    auto one = [&](int size) {
+      ++step;
+      for (int i = 0; i < 1000 - 6 * size; ++i) BannerLine(size, static_cast<uint8_t>(step));
+      Capture();
+    };
+    for (int size = 3; size <= 150; ++size) one(size);
+    for (int size = 149; size >= 18; --size) one(size);
+  }
+
+  void PassII() {
+    static const std::string kFont = ToCp932("ＭＳ 明朝");
+    static const std::string kStar = ToCp932("★");
+    for (int size = 3; size <= 80; ++size) {
+      Font(kFont, size);
+      font_color = Color(1000000);
+      pen = brush = Qt::black;
+      Draw(0, 0, kStar);
+      const int W = static_cast<uint16_t>(Width(kStar));
+      const int H = static_cast<uint16_t>(height);
+      for (int x = 0; x < W; ++x)
+        for (int y = 0; y < H; ++y) buf.Set(x, y, Read(x, y));
+      for (int cycle = 0; cycle < 10; ++cycle) {
+        for (int x = 0; x <= W; ++x)
+          for (int y = 0; y <= H; ++y) Write(x, y, buf.Get(H - y, x));
+        for (int x = 0; x <= W; ++x)
+          for (int y = 0; y <= H; ++y) Write(x, y, buf.Get(W - x, H - y));
+        BannerLine(20, 0);
+        for (int x = 0; x <= W; ++x)
+          for (int y = 0; y <= H; ++y) Write(x, y, buf.Get(y, W - x));
+        for (int x = 0; x <= W; ++x)
+          for (int y = 0; y <= H; ++y) Write(x, y, buf.Get(x, y));
+        BannerLine(20, 0);
+      }
+      Capture();
+    }
+  }
+
+  // The status row at the foot, as the passes draw it over black.
+  int StatusTop() { return kWindowHeight - height - 30; }
+  void Put(int left, const char* label, unsigned value, int spaces, std::string& t) {
+    t.assign(label);
+    AppendDecimal(t, value);
+    t.append(static_cast<size_t>(spaces), ' ');
+    Draw(left, StatusTop(), t);
+  }
+  void Status(unsigned x, unsigned y, unsigned size) {
+    static std::string t;
+    Put(120, "X=", x, 37, t);
+    Put(220, "Y=", y, 35, t);
+    Put(320, "SIZE=", size, 23, t);
+  }
+  void StatusBlank() { Draw(0, StatusTop(), std::string(67, ' ')); }
+
+  uint16_t Split(const std::string& text) {
+    static const std::string kMincho = ToCp932("ＭＳ 明朝"), kGothic = ToCp932("ＭＳ ゴシック");
+    constexpr int kColumns = PixelBuffer::kColumns, kRows = PixelBuffer::kRows;
+    Font(kMincho, 199);
+    font_color = Color(random.Next(65536) + 1000000u);
+    uint16_t width = 0, h = 0;
+    std::string rest = text;
+    while (!rest.empty()) {
+      std::string piece = rest.substr(0, 4);
+      Draw(0, h, piece);
+      width = static_cast<uint16_t>(Width(piece));
+      h = static_cast<uint16_t>(h + height);
+      rest = rest.size() > 4 ? rest.substr(4, 100) : std::string();
+    }
+    const int block_w = std::min<int>(width, kColumns), block_h = std::min<int>(h, kRows);
+    for (int x = 0; x < block_w; ++x)
+      for (int y = 0; y < block_h; ++y) buf.At(x, y) = Read(x, y) & 0xFFFFFFu;
+    pen = brush = Qt::black;
+    font_color = Qt::white;
+    Font(kGothic, 18);
+    StatusBlank();
+    uint16_t count = 0;
+    for (;;) {
+      int fx = -1, fy = -1;
+      for (int y = 0; y < block_h && fx < 0; ++y)
+        for (int x = 0; x < block_w; ++x)
+          if (buf.At(x, y) != 0) {
+            fx = x;
+            fy = y;
+            break;
+          }
+      if (fx < 0) break;
+      int g = 0;
+      while (g < 129) {
+        const int last_x = std::min(fx + g, kColumns - 1);
+        const int rows = std::min(fy + g, kRows - 1) - fy + 1;
+        unsigned unlit = (fx + g >= kColumns || fy + g >= kRows) ? 1u : 0u;
+        for (int cx = fx; cx <= last_x; ++cx) {
+          const uint32_t* column = &buf.At(cx, fy);
+          for (int i = 0; i < rows; ++i) unlit += column[i] == 0;
+        }
+        if (unlit != 0) break;
+        ++g;
+      }
+      ++count;
+      if (count % 50 == 1) Capture();
+      list.X[count] = static_cast<uint16_t>(fx);
+      list.Y[count] = static_cast<uint16_t>(fy);
+      list.SPAN_X[count] = list.SPAN_Y[count] = static_cast<uint16_t>(g - 1);
+      for (int cx = fx; cx < fx + g; ++cx)
+        for (int cy = fy; cy < fy + g; ++cy) buf.At(cx, cy) = 0;
+      Rectangle(fx, fy, fx + g - 1, fy + g - 1);
+      Status(static_cast<unsigned>(fx), static_cast<unsigned>(fy), static_cast<unsigned>(g));
+    }
+    StatusBlank();
+    return count;
+  }
+
+  std::array<uint16_t, 6> PassIII() {
+    static const std::string texts[6] = {ToCp932("★"), ToCp932("な"), ToCp932("Ａｂ"),
+                                         ToCp932("Ｙｚ"), ToCp932("鬱蠱◆▲"), ToCp932("●鏖　　")};
+    std::array<uint16_t, 6> counts{};
+    for (int i = 0; i < 6; ++i) counts[i] = Split(texts[i]);
+    return counts;
+  }
+
+  void PassIV(uint16_t squares) {
+    for (int n = 1; n <= squares; ++n) {
+      brush = pen = Qt::black;
+      Status(list.X[n], list.Y[n], list.SPAN_X[n] + 1u);
+      brush = Color(random.Next(16777216));
+      pen = Qt::black;
+      const int x = list.X[n], y = list.Y[n], span = list.SPAN_X[n];
+      for (int j = span; j <= 128; ++j) Rectangle(x - j, y - j, x + j, y + j);
+      if (n % 10 == 6) Capture();
+      for (int j = 128; j >= span; --j) Rectangle(x - j, y - j, x + j, y + j);
+      brush = pen = Color(0xFF0000);
+      for (int k = 1; k <= n; ++k) Rectangle(list.X[k], list.Y[k], list.X[k] + list.SPAN_X[k], list.Y[k] + list.SPAN_Y[k]);
+      if (n % 10 == 1) Capture();
+    }
+  }
+};
+
+}  // namespace reference
 
 // What kavro5 has done before its first run: the font database read, the
 // text table built.
@@ -359,7 +636,89 @@ void BM_Run(benchmark::State& state) {
   }
 }
 
+// The reference's passes, timed as RunPassesItoIV times the program's.
+PassSeconds RunReference() {
+  TempDir folder;
+  reference::Surface surface;
+  PassSeconds seconds;
+  auto start = std::chrono::steady_clock::now();
+  double cpu_start = ThreadCpuSeconds();
+  auto step = [&](int pass) {
+    seconds.wall[pass] = Seconds(start);
+    seconds.cpu[pass] = ThreadCpuSeconds() - cpu_start;
+    start = std::chrono::steady_clock::now();
+    cpu_start = ThreadCpuSeconds();
+  };
+  surface.PassI();
+  step(0);
+  surface.PassII();
+  step(1);
+  seconds.squares = surface.PassIII();
+  step(2);
+  surface.PassIV(seconds.squares[5]);
+  step(3);
+  return seconds;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Passes I to IV by the program on a bare image canvas and by the reference,
+// interleaved (the order alternating from round to round), KAVRO5_BENCH_ROUNDS
+// rounds (3 unless set); prints the medians side by side. Fails when the two
+// find different square counts.
+void BM_Reference(benchmark::State& state) {
+  AsAtProgramStart();
+  const char* env = std::getenv("KAVRO5_BENCH_ROUNDS");
+  const int rounds = env ? std::max(1, std::atoi(env)) : 3;
+  for (auto _ : state) {
+    std::vector<PassSeconds> program_runs, reference_runs;
+    for (int r = 0; r < rounds; ++r) {
+      auto program_run = [&] {
+        ImageCanvas canvas;
+        BenchView view(canvas);
+        program_runs.push_back(RunPassesItoIV(view));
+      };
+      auto reference_run = [&] { reference_runs.push_back(RunReference()); };
+      if (r % 2 == 0) {
+        program_run();
+        reference_run();
+      } else {
+        reference_run();
+        program_run();
+      }
+      if (program_runs.back().squares != reference_runs.back().squares) {
+        state.SkipWithError("the program and the reference found different square counts");
+        return;
+      }
+    }
+    static const char* const kNames[4] = {"I text drawing", "II pixels", "III squares", "IV rectangles"};
+    std::printf("\nmedians of %d interleaved runs      kavro5 wall/cpu      reference wall/cpu   ratio wall/cpu\n",
+                rounds);
+    double total = 0;
+    for (int i = 0; i < 4; ++i) {
+      std::vector<double> pw, pc, rw, rc;
+      for (const PassSeconds& p : program_runs) pw.push_back(p.wall[i]), pc.push_back(p.cpu[i]);
+      for (const PassSeconds& p : reference_runs) rw.push_back(p.wall[i]), rc.push_back(p.cpu[i]);
+      const double a = Median(pw), b = Median(pc), c = Median(rw), d = Median(rc);
+      std::printf("Pass %-15s               %8.3f %8.3f    %8.3f %8.3f    %5.2f %5.2f\n", kNames[i], a, b, c, d,
+                  a / c, b / d);
+      state.counters["pass" + std::to_string(i + 1)] = a;
+      state.counters["pass" + std::to_string(i + 1) + "_ref"] = c;
+      state.counters["pass" + std::to_string(i + 1) + "_ratio"] = a / c;
+      total += a;
+    }
+    std::printf("squares per text:");
+    for (uint16_t n : program_runs.back().squares) std::printf(" %u", n);
+    std::printf(" (both)\n");
+    state.SetIterationTime(total);
+  }
+}
+
 BENCHMARK(BM_Run)->ArgNames({"window"})->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_Reference)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PassIII)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PassIV)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_PassV)->Arg(0)->Arg(1)->ArgName("fps")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

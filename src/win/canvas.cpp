@@ -21,8 +21,8 @@ DibCanvas::DibCanvas() {
   dc_ = CreateCompatibleDC(nullptr);
   dib_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!dc_ || !dib_) throw Error("描画用のビットマップを作れません");
-  bits_ = static_cast<uint32_t*>(bits);
-  std::memset(bits_, 0, static_cast<size_t>(kClientWidth) * kClientHeight * 4);
+  std::memset(bits, 0, static_cast<size_t>(kClientWidth) * kClientHeight * 4);
+  AttachSurface(static_cast<uint32_t*>(bits), 0);
   old_bitmap_ = static_cast<HBITMAP>(SelectObject(dc_, dib_));
   SetBkMode(dc_, OPAQUE);
   SetTextAlign(dc_, TA_LEFT | TA_TOP | TA_NOUPDATECP);
@@ -39,9 +39,10 @@ DibCanvas::~DibCanvas() {
 }
 
 const std::wstring& DibCanvas::Convert(const std::string& text) {
-  units_.resize(text.size());
-  units_.resize(Cp932ToUtf16(text, units_.data()));
-  text_.assign(units_.begin(), units_.end());
+  // wchar_t is a UTF-16 unit here: convert straight into the reused buffer.
+  static_assert(sizeof(wchar_t) == sizeof(char16_t));
+  text_.resize(text.size());
+  text_.resize(Cp932ToUtf16(text, reinterpret_cast<char16_t*>(text_.data())));
   return text_;
 }
 
@@ -59,6 +60,9 @@ void DibCanvas::UseFont() {
   if (!old_font_) old_font_ = static_cast<HFONT>(old);
   if (font_) DeleteObject(font_);
   font_ = font;
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc_, &metrics);
+  height_ = metrics.tmHeight;
   built_name_ = font_name_;
   built_points_ = font_points_;
 }
@@ -72,8 +76,14 @@ SIZE DibCanvas::Extent(const std::string& text) {
 }
 
 int DibCanvas::TextWidth(const std::string& text) { return Extent(text).cx; }
-// As the old platform did, the height comes from measuring the whole text.
-int DibCanvas::TextHeight(const std::string& text) { return Extent(text).cy; }
+// A text's height is the font's cell height whatever the text (as GDI measures
+// it): laying the text out only to throw its width away is not measured work.
+// An empty text is measured, as systems differ on its height (Wine gives 0).
+int DibCanvas::TextHeight(const std::string& text) {
+  if (text.empty()) return Extent(text).cy;
+  UseFont();
+  return height_;
+}
 
 void DibCanvas::TextOut(int x, int y, const std::string& text) {
   UseFont();
@@ -81,60 +91,7 @@ void DibCanvas::TextOut(int x, int y, const std::string& text) {
   SetTextColor(dc_, font_color_);  // COLORREF is 0x00BBGGRR, as the passes give it
   SetBkColor(dc_, brush_color_);
   ::TextOutW(dc_, x, y, wide.data(), static_cast<int>(wide.size()));
-  gdi_pending_ = true;
-}
-
-void DibCanvas::Rectangle(int x1, int y1, int x2, int y2) {
-  if (x2 <= x1 || y2 <= y1) return;
-  Settle();
-  auto fill = [this](int a1, int b1, int a2, int b2, uint32_t v) {
-    a1 = std::max(a1, 0);
-    b1 = std::max(b1, 0);
-    a2 = std::min(a2, kClientWidth);
-    b2 = std::min(b2, kClientHeight);
-    for (int y = b1; y < b2; ++y) std::fill(Row(y) + a1, Row(y) + std::max(a1, a2), v);
-  };
-  const uint32_t pen = ToDib(pen_color_);
-  if (x2 - x1 <= 2 || y2 - y1 <= 2) {
-    fill(x1, y1, x2, y2, pen);  // all border, no inside
-    return;
-  }
-  fill(x1, y1, x2, y1 + 1, pen);
-  fill(x1, y2 - 1, x2, y2, pen);
-  fill(x1, y1 + 1, x1 + 1, y2 - 1, pen);
-  fill(x2 - 1, y1 + 1, x2, y2 - 1, pen);
-  fill(x1 + 1, y1 + 1, x2 - 1, y2 - 1, ToDib(brush_color_));
-}
-
-void DibCanvas::CopyRectTo(Bitmap& bitmap) {
-  Settle();
-  bitmap.bits.resize(Bitmap::kBytes);
-  for (int y = 0; y < Bitmap::kSide; ++y) {
-    uint8_t* out = bitmap.bits.data() + static_cast<size_t>(Bitmap::kSide - 1 - y) * Bitmap::kStride;
-    int x = 0;
-    if (y < kClientHeight) {
-      const uint32_t* in = Row(y);
-      for (; x < kClientWidth; ++x) {
-        uint32_t v = in[x];
-        out[0] = static_cast<uint8_t>(v);        // blue
-        out[1] = static_cast<uint8_t>(v >> 8);   // green
-        out[2] = static_cast<uint8_t>(v >> 16);  // red
-        out += 3;
-      }
-    }
-    std::memset(out, 0, static_cast<size_t>(Bitmap::kSide - x) * 3);  // beyond the client area: black
-  }
-}
-
-void DibCanvas::CopyRectFrom(const Bitmap& bitmap) {
-  if (bitmap.bits.size() != Bitmap::kBytes) throw Error("画像がありません");
-  Settle();
-  for (int y = 0; y < kClientHeight; ++y) {
-    const uint8_t* in = bitmap.bits.data() + static_cast<size_t>(Bitmap::kSide - 1 - y) * Bitmap::kStride;
-    uint32_t* out = Row(y);
-    for (int x = 0; x < kClientWidth; ++x, in += 3)
-      out[x] = static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[1]) << 8 | in[0];
-  }
+  MarkPending();
 }
 
 }  // namespace k5

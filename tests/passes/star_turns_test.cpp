@@ -18,9 +18,9 @@ struct Write {
 
 class RecordingCanvas : public test::FixtureCanvas {
  public:
-  void SetPixels(int x, int y, uint32_t c) override {
+  void WritePixel(int x, int y, uint32_t c) override {
     writes.push_back({x, y, c});
-    FixtureCanvas::SetPixels(x, y, c);
+    FixtureCanvas::WritePixel(x, y, c);
   }
   std::vector<Write> writes;
 };

@@ -54,11 +54,11 @@ class FixtureCanvas : public Canvas {
   int TextHeight(const std::string& text) override { ++height_calls; return height_of(text, size); }
 
   static bool Inside(int x, int y) { return x >= 0 && x < kClientWidth && y >= 0 && y < kClientHeight; }
-  uint32_t Pixels(int x, int y) override {
+  uint32_t ReadPixel(int x, int y) override {
     ++pixel_reads;
     return Inside(x, y) ? pixels[Index(x, y)] : kInvalidColor;
   }
-  void SetPixels(int x, int y, uint32_t c) override {
+  void WritePixel(int x, int y, uint32_t c) override {
     ++pixel_writes;
     if (Inside(x, y)) pixels[Index(x, y)] = c;
   }

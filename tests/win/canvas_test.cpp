@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "platform/cp932.h"
 
@@ -72,6 +73,24 @@ TEST(DibCanvas, FontSizeFollowsPointsAt96Dpi) {
   EXPECT_GE(small, 12);
   EXPECT_GE(large, 48);
   EXPECT_LT(large, 60);
+}
+
+// The height comes from the font, not from laying the text out: the same as
+// GDI's own extent of any text in that font.
+TEST(DibCanvas, TextHeightIsTheHeightGdiMeasuresForEveryText) {
+  DibCanvas canvas;
+  for (const char* family : {"ＭＳ 明朝", "ＭＳ Ｐゴシック"})
+    for (int points : {3, 18, 20, 150, 199}) {
+      canvas.SetFontName(ToCp932(family));
+      canvas.SetFontSize(points);
+      for (const std::string& text : {std::string(), std::string("A"), ToCp932("鬱蠱◆▲"), std::string(67, ' ')}) {
+        const int height = canvas.TextHeight(text);
+        std::wstring wide(text.begin(), text.end());  // only the size matters, not the glyphs
+        SIZE size{};
+        GetTextExtentPoint32W(canvas.dc(), wide.data(), static_cast<int>(wide.size()), &size);
+        EXPECT_EQ(height, size.cy) << points << " points, " << text.size() << " bytes";
+      }
+    }
 }
 
 TEST(DibCanvas, CaptureAndRestoreRoundTripWithBlackBeyondTheClientArea) {
