@@ -32,7 +32,7 @@ TForm2::TForm2(bool visible) : visible_(visible), frame_(DisplayFrame()) {
     registered = true;
   }
   // A sizeable captioned window: 540 x 540 outside, 532 x 513 inside as designed.
-  hwnd_ = CreateWindowExW(WS_EX_TOPMOST, kClass, L"KAVRO5", WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX, 0, 0,
+  hwnd_ = CreateWindowExW(WS_EX_TOPMOST, kClass, L"KAVRO5", WS_OVERLAPPEDWINDOW, 0, 0,
                           kWindowWidth, kWindowHeight, nullptr, nullptr, AppInstance(), this);
 }
 
