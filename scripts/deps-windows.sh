@@ -2,14 +2,13 @@
 # Installs what the Windows build and its tests under Wine need on Debian 12:
 # the mingw-w64 cross compiler (posix threads), Wine, NSIS, zip, GoogleTest's
 # sources (built for Windows by the cross build) and the Japanese locale that
-# gives Wine code page 932, and 32-bit Wine (wine32 from the i386 architecture),
-# which runs the installer NSIS makes in the installer test. Idempotent.
+# gives Wine code page 932. Idempotent.
 set -euo pipefail
 
 packages=(
   cmake make
   mingw-w64 g++-mingw-w64-x86-64-posix
-  wine wine64 wine32:i386
+  wine wine64
   nsis zip
   googletest
   fonts-ipafont-gothic fonts-ipafont-mincho
@@ -19,11 +18,6 @@ packages=(
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-
-# wine32 comes from the i386 architecture.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $SUDO dpkg --add-architecture i386
-fi
 
 missing=()
 for p in "${packages[@]}"; do

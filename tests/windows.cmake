@@ -37,8 +37,8 @@ add_test(NAME win.headless_run
                  ${KAVRO5_WINEPREFIX})
 set_tests_properties(win.headless_run PROPERTIES TIMEOUT 1200)
 
-# The installer, run as a user runs it: install, start, uninstall. NSIS makes
-# 32-bit installers, so this needs 32-bit Wine; scripts/build-windows.sh makes it.
+# The installer, run as a user runs it: install, start, uninstall
+# (scripts/build-windows.sh makes it).
 add_test(NAME win.installer COMMAND bash ${WIN_TEST_DIR}/scripts/windows/installer.sh
                                     ${CMAKE_BINARY_DIR}/kavro5-${PROJECT_VERSION}-setup.exe)
-set_tests_properties(win.installer PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
+set_tests_properties(win.installer PROPERTIES TIMEOUT 900)

@@ -11,11 +11,6 @@ if [ ! -f "$1" ]; then
   exit 1
 fi
 setup=$(realpath "$1")
-# NSIS makes 32-bit installers.
-if [ ! -e /usr/lib/wine/wine ]; then
-  echo "SKIPPED: 32-bit Wine is missing (scripts/deps-windows.sh installs wine32)"
-  exit 77
-fi
 work=$(mktemp -d)
 export HOME="$work/home" WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all LC_ALL=ja_JP.UTF-8 \
   WINEDLLOVERRIDES="mscoree,mshtml="
