@@ -9,6 +9,7 @@
 
 #include "core/program.h"
 #include "platform/errors.h"
+#include "platform/guard.h"
 #include "platform/time_source.h"
 #include "win/app_setup.h"
 #include "win/board_window.h"

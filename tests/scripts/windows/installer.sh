@@ -20,8 +20,11 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -p "$HOME"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
+fail=0 checks=0
+check() {
+  checks=$((checks + 1))
+  if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi
+}
 wineboot -i >/dev/null 2>&1
 win_path() { winepath -u "$(wine cmd /c echo "$1" 2>/dev/null | tr -d '\r')" 2>/dev/null; }
 profile=$(win_path '%USERPROFILE%')
@@ -86,4 +89,5 @@ check "program folder removed" '[ ! -e "$programs" ]'
 check "Start-menu folder removed" '[ ! -e "$menu" ]'
 check "no longer listed" '! wine reg query "$uninstall_key" >/dev/null 2>&1'
 check "reports kept" '[ -f "$documents/KAVRO5.TXT" ] && [ -f "$documents/KAVRO5.HTM" ]'
+echo "installer: $checks checks, $([ $fail -eq 0 ] && echo "all passed" || echo "some failed")"
 exit $fail
