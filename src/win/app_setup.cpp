@@ -22,6 +22,11 @@ LRESULT CALLBACK TaskBarProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) 
         return 0;
       }
       break;
+    case WM_SIZE:
+      // Minimised from the task bar: the program's windows go, and come back with it.
+      if (wparam == SIZE_MINIMIZED) ShowOwnedPopups(hwnd, FALSE);
+      if (wparam == SIZE_RESTORED) ShowOwnedPopups(hwnd, TRUE);
+      break;
     case WM_SETFOCUS:  // activated from the task bar: the main window takes over once this settles
       PostMessageW(hwnd, kFocusTarget, 0, 0);
       break;
