@@ -57,3 +57,9 @@ add_test(NAME win.post
          COMMAND bash ${WIN_TEST_DIR}/scripts/windows/post.sh $<TARGET_FILE:kavro5> ${KAVRO5_WINEPREFIX})
 set_tests_properties(win.post PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
                      ENVIRONMENT "KAVRO5_BOARD_BIN=${KAVRO5_BOARD_BIN}")
+
+# The installer, run as a user runs it: install, start, uninstall
+# (scripts/build-windows.sh makes it).
+add_test(NAME win.installer COMMAND bash ${WIN_TEST_DIR}/scripts/windows/installer.sh
+                                    ${CMAKE_BINARY_DIR}/kavro5-${PROJECT_VERSION}-setup.exe)
+set_tests_properties(win.installer PROPERTIES TIMEOUT 900)

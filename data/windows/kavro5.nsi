@@ -2,7 +2,8 @@
 ; that starts it in a folder of its own under the user's documents (where its
 ; work images and reports go), and an uninstaller.
 ; makensis -DVERSION=5.0.0 -DSOURCE=<folder with kavro5.exe, README.txt, LICENSE.txt> -DOUTFILE=<setup.exe>
-Unicode true
+; The program is a 64-bit one, and so is its installer.
+Target amd64-unicode
 !include "MUI2.nsh"
 
 Name "KAVRO5 ${VERSION}"

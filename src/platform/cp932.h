@@ -34,6 +34,8 @@ inline std::string ControlsAsUnderscores(std::string text) {
 // (the roman numerals): without it every text outside ASCII would become "?".
 // Raises Error saying so; called once at program start.
 void CheckCp932Converter();
+// Where this system's converter comes from, for the message that it is missing.
+std::string Cp932ConverterSource();
 
 // For tests: behave as a C library without the CP932 converter.
 struct Cp932Faults {

@@ -1,16 +1,16 @@
+// The buffering of TextFile, the same on every system; the system's side is
+// in text_file_io (text_file_posix.cpp, win/text_file_win.cpp).
 #include "platform/text_file.h"
-
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/errors.h"
 #include "platform/file_faults.h"
+#include "platform/text_file_io.h"
 
 namespace k5 {
+
+namespace io = text_file_io;
 
 namespace {
 constexpr size_t kBufferSize = 64 * 1024;
@@ -24,71 +24,12 @@ void FaultPoint(const std::string& file_name) {
   }
 }
 
-bool FileExists(const std::string& name) {
-  struct stat st {};
-  return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-namespace {
-
-int RenameNoReplace(const char* from, const char* to) {
-  if (FileFaults::rename_flags_error != 0) {
-    errno = FileFaults::rename_flags_error;
-    return -1;
-  }
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-}
-
-int Link(const char* from, const char* to) {
-  if (FileFaults::link_error != 0) {
-    errno = FileFaults::link_error;
-    return -1;
-  }
-  return ::link(from, to);
-}
-
-}  // namespace
-
-void RenameFile(const std::string& from, const std::string& to) {
-  FaultPoint(from);
-  if (RenameNoReplace(from.c_str(), to.c_str()) == 0) return;
-  int err = errno;
-  if (err == EINVAL || err == ENOSYS) {
-    // File systems without RENAME_NOREPLACE: link then unlink keeps the same rule.
-    if (Link(from.c_str(), to.c_str()) == 0) {
-      if (::unlink(from.c_str()) == 0) return;
-      err = errno;
-      ::unlink(to.c_str());
-    } else {
-      err = errno;
-      if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS) {
-        // Nor hard links (9p, shared folders, some FUSE): a plain rename after
-        // a look for the new name, the one rule left that such a system keeps.
-        struct stat st {};
-        if (::lstat(to.c_str(), &st) == 0) {
-          err = EEXIST;
-        } else if (::rename(from.c_str(), to.c_str()) == 0) {
-          return;
-        } else {
-          err = errno;
-        }
-      }
-    }
-  }
-  throw IoError(err, err == EEXIST ? to : from);
-}
-
-void EraseFile(const std::string& name) {
-  FaultPoint(name);
-  if (::unlink(name.c_str()) != 0) throw IoError(errno, name);
-}
-
 TextFile::~TextFile() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) io::Close(fd_);
 }
 
 void TextFile::Abandon() noexcept {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0) io::Close(fd_);
   fd_ = -1;
   buffer_.clear();
   buffer_.shrink_to_fit();
@@ -109,14 +50,14 @@ void TextFile::CloseKeepingWhatIsSound() noexcept {
 unsigned long long TextFile::FlushedSize() {
   if (fd_ < 0 || !writing_) Fail(EBADF);
   Flush();
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) Fail(errno);
-  return static_cast<unsigned long long>(st.st_size);
+  unsigned long long size = 0;
+  if (int err = io::Size(fd_, size)) Fail(err);
+  return size;
 }
 
 void TextFile::CutBack(unsigned long long size) noexcept {
   buffer_.clear();
-  if (fd_ >= 0 && writing_) (void)::ftruncate(fd_, static_cast<off_t>(size));
+  if (fd_ >= 0 && writing_) io::Truncate(fd_, size);
 }
 
 void TextFile::Fail(int error) {
@@ -133,20 +74,16 @@ void TextFile::WriteFaultPoint() {
   }
 }
 
-void TextFile::Open(const std::string& name, int flags, bool writing) {
+void TextFile::Open(const std::string& name, int mode, bool writing) {
   if (fd_ >= 0) {
-    ::close(fd_);
+    io::Close(fd_);
     fd_ = -1;
   }
   name_ = name;
+  writing_ = false;  // a failed open is not a failed write
   FaultPoint(name);
-  int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0644);
-  if (fd < 0) Fail(errno);
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    Fail(EISDIR);
-  }
+  int fd = io::Open(name, static_cast<io::OpenMode>(mode));
+  if (fd < 0) Fail(-fd);
   fd_ = fd;
   writing_ = writing;
   write_failed_ = false;
@@ -155,16 +92,9 @@ void TextFile::Open(const std::string& name, int flags, bool writing) {
   at_end_ = false;
 }
 
-void TextFile::Create(const std::string& name) {
-  // A link under the name is replaced by the new file, never written through:
-  // in a shared folder it could point at, or create, someone else's file.
-  struct stat st {};
-  if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && ::unlink(name.c_str()) != 0)
-    throw IoError(errno, name);
-  Open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, true);
-}
-void TextFile::OpenRead(const std::string& name) { Open(name, O_RDONLY, false); }
-void TextFile::OpenAppend(const std::string& name) { Open(name, O_WRONLY | O_APPEND, true); }
+void TextFile::Create(const std::string& name) { Open(name, static_cast<int>(io::OpenMode::Create), true); }
+void TextFile::OpenRead(const std::string& name) { Open(name, static_cast<int>(io::OpenMode::Read), false); }
+void TextFile::OpenAppend(const std::string& name) { Open(name, static_cast<int>(io::OpenMode::Append), true); }
 
 void TextFile::Write(std::string_view text) {
   if (fd_ < 0 || !writing_) Fail(EBADF);
@@ -191,11 +121,9 @@ void TextFile::WriteLine(std::string_view text) {
 void TextFile::WriteAll(std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw PartialWrite{done, errno};
-    }
+    long long n = io::WriteSome(fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0) throw PartialWrite{done, static_cast<int>(-n)};
+    if (n == 0) throw PartialWrite{done, ENOSPC};
     done += static_cast<size_t>(n);
   }
 }
@@ -218,14 +146,10 @@ bool TextFile::Fill() {
   }
   size_t old = buffer_.size();
   buffer_.resize(old + kBufferSize);
-  ssize_t n;
-  do {
-    n = ::read(fd_, buffer_.data() + old, kBufferSize);
-  } while (n < 0 && errno == EINTR);
+  long long n = io::ReadSome(fd_, buffer_.data() + old, kBufferSize);
   if (n < 0) {
-    int err = errno;
     buffer_.resize(old);
-    Fail(err);
+    Fail(static_cast<int>(-n));
   }
   buffer_.resize(old + static_cast<size_t>(n));
   if (n == 0) at_end_ = true;
@@ -282,7 +206,7 @@ void TextFile::Sync() {
   if (fd_ < 0 || !writing_) return;
   WriteFaultPoint();
   Flush();
-  if (::fsync(fd_) != 0 && errno != EINVAL) Fail(errno);
+  if (int err = io::Sync(fd_)) Fail(err);
 }
 
 void TextFile::Close() {
@@ -293,13 +217,13 @@ void TextFile::Close() {
     try {
       Flush();
     } catch (...) {
-      ::close(fd);
+      io::Close(fd);
       fd_ = -1;
       throw;
     }
   }
   fd_ = -1;
-  if (::close(fd) != 0) Fail(errno);
+  if (int err = io::Close(fd)) Fail(err);
 }
 
 }  // namespace k5

@@ -48,7 +48,7 @@ class TextFile {
   const std::string& name() const { return name_; }
 
  private:
-  void Open(const std::string& name, int flags, bool writing);
+  void Open(const std::string& name, int mode, bool writing);  // mode: text_file_io::OpenMode
   struct PartialWrite {
     size_t done;
     int error;

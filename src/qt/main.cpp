@@ -12,6 +12,7 @@
 #include "cli/command_line.h"
 #include "cli/headless.h"
 #include "cli/progress.h"
+#include "cli/start_up.h"
 #include "core/program.h"
 #include "core/work_images.h"
 #include "passes/run_driver.h"
@@ -30,7 +31,6 @@
 #include "qt/system_source.h"
 #include "qt/test_window.h"
 #include "qt/time_source.h"
-#include "report/history.h"
 
 namespace {
 
@@ -45,32 +45,10 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 }  // namespace
 
 int main(int argc, char** argv) {
-  k5::Options options;
-  try {
-    options = k5::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const k5::UsageError& e) {
-    std::fprintf(stderr, "kavro5: %s\nTry 'kavro5 --help' for more information.\n", e.what());
-    return 2;
-  }
-  if (options.help) {
-    std::fputs(k5::UsageText().c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::fputs(k5::VersionText().c_str(), stdout);
-    return 0;
-  }
-  const std::string folder = options.folder.empty() ? "" : k5::ExpandHome(options.folder, k5::HomeFolder());
-  if (options.history) {  // no windows; only reads, so a missing folder is not made
-    try {
-      k5::CheckCp932Converter();
-      if (!folder.empty()) k5::EnterFolder(folder, /*create=*/false);
-    } catch (const k5::Error& e) {
-      std::fprintf(stderr, "kavro5: %s\n", e.what());
-      return 1;
-    }
-    return k5::HistoryCommand(options.json, stdout, stderr);
-  }
+  k5::StartUp start = k5::StartProgram(std::vector<std::string>(argv + 1, argv + argc), stdout, stderr);
+  if (start.exit_status) return *start.exit_status;
+  const k5::Options& options = start.options;
+  const std::string& folder = start.folder;
   if (options.post) {
     QCoreApplication app(argc, argv);  // the network needs an event loop, no display
     k5::PostRequest request{options.name, options.comment, "", !options.show_private};
@@ -109,18 +87,12 @@ int main(int argc, char** argv) {
   k5::MessageBoxErrorSink box_errors;
   k5::ErrorSink& errors = headless ? static_cast<k5::ErrorSink&>(stderr_errors) : box_errors;
 
-  // Before the lock and INIT, which clear leftover work images in the folder
-  // the program works in.
-  if (!folder.empty() && !k5::Guard(errors, [&folder] { k5::EnterFolder(folder, /*create=*/true); }))
-    return 1;
-  // Before INIT's erase: a second program in this folder would destroy the
-  // first one's run, so it stops here and touches nothing.
   k5::FolderLock folder_lock;
-  if (!k5::Guard(errors, [&folder_lock] { k5::TakeFolder(folder_lock); })) return 1;
-  // Only a program that owns the folder may erase its work images.
-  k5::EraseImagesOnInterrupt(headless && !options.quiet && isatty(STDERR_FILENO)
-                                 ? "\nkavro5: interrupted\n"  // below the progress line
-                                 : "kavro5: interrupted\n");
+  if (!k5::TakeWorkFolder(folder, folder_lock, errors,
+                          headless && !options.quiet && isatty(STDERR_FILENO)
+                              ? "\nkavro5: interrupted\n"  // below the progress line
+                              : "kavro5: interrupted\n"))
+    return 1;
 
   k5::TForm1 form1(program, errors, /*ask_on_close=*/!headless);  // runs INIT
   k5::TForm2 form2;

@@ -15,6 +15,7 @@
 
 #include "core/clock_meter.h"
 #include "core/init.h"
+#include "core/main_form.h"
 #include "core/program.h"
 #include "passes/run_driver.h"
 #include "platform/cp932.h"
@@ -25,17 +26,14 @@ namespace k5 {
 
 namespace {
 
-const QColor kMainColour(81, 89, 111);   // 7297361
-const QColor kOrange(255, 128, 64);      // 4227327
-const QColor kLime(0, 255, 0);
-const QColor kAqua(0, 255, 255);
-const QColor kSilver(192, 192, 192);
+QColor ToQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
 
-QFont MakeFont(const char* family, int pixel_height, bool bold = false, bool italic = false) {
-  QFont font(QString::fromUtf8(family));
-  font.setPixelSize(pixel_height);
-  font.setBold(bold);
-  font.setItalic(italic);
+QFont MakeFont(const FontDesign& design) {
+  const FontDesign& f = design.family ? design : MainForm().font;
+  QFont font(QString::fromUtf8(f.family));
+  font.setPixelSize(f.pixel_height);
+  font.setBold(f.bold);
+  font.setItalic(f.italic);
   return font;
 }
 
@@ -49,25 +47,13 @@ void Paint(QWidget* w, const QColor& background, const QColor& text) {
   w->setAutoFillBackground(true);
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* text, QRect geometry, const QFont& font,
-                  const QColor& colour, const QColor& background) {
-  auto* label = new QLabel(QString::fromUtf8(text), parent);
-  label->setGeometry(geometry);
-  label->setFont(font);
-  Paint(label, background, colour);
-  return label;
-}
-
-// A read-out memo: black, right-aligned, read-only.
-QLineEdit* MakeReadout(QWidget* parent, QRect geometry, const QFont& font, const QColor& colour) {
-  auto* edit = new QLineEdit("0.00", parent);
-  edit->setGeometry(geometry);
-  edit->setFont(font);
-  edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  edit->setReadOnly(true);
-  edit->setTextMargins(0, 0, 0, 0);
-  Paint(edit, Qt::black, colour);
-  return edit;
+Qt::Alignment AlignmentOf(TextAlign align) {
+  switch (align) {
+    case TextAlign::Right: return Qt::AlignRight | Qt::AlignVCenter;
+    case TextAlign::Centre: return Qt::AlignCenter;
+    case TextAlign::Left: break;
+  }
+  return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 }  // namespace
@@ -94,87 +80,79 @@ QStringList TForm1::ReadMeLines() {
 
 TForm1::TForm1(Program& program, ErrorSink& errors, bool ask_on_close)
     : QWidget(nullptr), program_(program), errors_(errors), ask_on_close_(ask_on_close) {
-  setWindowTitle("KAVRO Version 5.00 / KAVRO5 for Linux");
+  const MainFormDesign& design = MainForm();
+  setWindowTitle(QString::fromUtf8(design.caption_start) + KAVRO5_EDITION);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  // Outer 545 x 309 at (159, -1); the client area is that less the frame and caption.
-  resize(537, 282);
-  move(159, -1);
-  Paint(this, kMainColour, palette().color(QPalette::WindowText));
-  setFont(MakeFont(kPGothic, 12));
+  // The designed outer size less the classic 4-pixel frame and 19-pixel caption.
+  resize(design.outer.width - 8, design.outer.height - 27);
+  move(design.outer.left, design.outer.top);
+  Paint(this, ToQColor(design.background), palette().color(QPalette::WindowText));
+  setFont(MakeFont(design.font));
 
-  Label6 = MakeLabel(this, "Total", {192, 8, 61, 21}, MakeFont(kMincho, 21, true), kLime, kMainColour);
-  Label7 = MakeLabel(this, "Sec.", {376, 56, 49, 21}, MakeFont(kMincho, 21, true), kLime, kMainColour);
-
-  Button1 = new QPushButton("START", this);
-  Button1->setGeometry(440, 40, 89, 33);
-  Button1->setFont(MakeFont(kPGothic, 19, true));
-
-  STAT = new QLineEdit(this);
-  STAT->setGeometry(344, 8, 161, 17);
-  STAT->setFont(MakeFont(kGothic, 12));
-  STAT->hide();
-
-  TIMEALL = MakeReadout(this, {192, 32, 177, 41}, MakeFont(kMincho, 37, true), kAqua);
-
-  Panel1 = new QFrame(this);
-  Panel1->setGeometry(8, 80, 521, 65);
-  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  Panel1->setLineWidth(1);
-  Paint(Panel1, kMainColour, Qt::black);
-
-  Panel2 = new QFrame(this);
-  Panel2->setGeometry(8, 32, 177, 41);
-  Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
-  Panel2->setLineWidth(1);
-  Paint(Panel2, kMainColour, Qt::black);
-
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setGeometry(8, 152, 521, 89);
-  Memo1->setFont(MakeFont(kGothic, 16));
-  Paint(Memo1, Qt::black, kSilver);
-  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  Memo1->setPlainText(ReadMeLines().join('\n'));
-  Memo1->moveCursor(QTextCursor::Start);
-
-  Button2 = new QPushButton(QString::fromUtf8("インターネット上の計測結果掲示板を見る"), this);
-  Button2->setGeometry(136, 248, 273, 25);
-
-  // Inside Panel1.
-  const char* pass_labels[] = {"Pass Ⅰ", "Pass Ⅱ", "Pass Ⅲ", "Pass Ⅳ", "Pass Ⅴ"};
-  QLabel** labels[] = {&Label1, &Label2, &Label3, &Label4, &Label5};
-  QLineEdit** times[] = {&TIME1, &TIME2, &TIME3, &TIME4, &TIME5};
-  for (int i = 0; i < 5; ++i) {
-    *labels[i] = MakeLabel(Panel1, pass_labels[i], {24 + 88 * i, 10, 62, 15},
-                           MakeFont(kGothic, 15, true), kLime, kMainColour);
-    *times[i] = MakeReadout(Panel1, {8 + 88 * i, 32, 89, 25}, MakeFont(kGothic, 16, true), kAqua);
+  for (const ControlDesign& c : design.controls) {
+    QWidget* parent = c.parent ? controls_.at(c.parent) : this;
+    QWidget* w = nullptr;
+    switch (c.kind) {
+      case ControlKind::Label: {
+        auto* label = new QLabel(QString::fromUtf8(c.text), parent);
+        label->setAlignment(AlignmentOf(c.align));
+        w = label;
+        break;
+      }
+      case ControlKind::Button: w = new QPushButton(QString::fromUtf8(c.text), parent); break;
+      case ControlKind::Edit: {
+        auto* edit = new QLineEdit(QString::fromUtf8(c.text), parent);
+        edit->setAlignment(AlignmentOf(c.align));
+        edit->setReadOnly(c.read_only);
+        edit->setFrame(c.border);
+        edit->setTextMargins(0, 0, 0, 0);
+        w = edit;
+        break;
+      }
+      case ControlKind::Memo: {
+        auto* memo = new QPlainTextEdit(parent);
+        memo->setReadOnly(c.read_only);
+        memo->setVerticalScrollBarPolicy(c.scroll_bar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        memo->setLineWrapMode(c.scroll_bar ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        memo->setPlainText(c.text ? QString::fromUtf8(c.text) : ReadMeLines().join('\n'));
+        memo->moveCursor(QTextCursor::Start);
+        w = memo;
+        break;
+      }
+      case ControlKind::Panel: {
+        auto* panel = new QFrame(parent);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        panel->setLineWidth(1);
+        w = panel;
+        break;
+      }
+    }
+    w->setGeometry(c.place.left, c.place.top, c.place.width, c.place.height);
+    if (c.font.family) w->setFont(MakeFont(c.font));
+    if (c.background)
+      Paint(w, ToQColor(*c.background), c.colour ? ToQColor(*c.colour) : palette().color(QPalette::WindowText));
+    w->setVisible(c.visible);
+    controls_[c.name] = w;
   }
-  Label9 = MakeLabel(Panel1, "(FPS)", {464, 26, 36, 12}, MakeFont(kGothic, 12, true), kLime, kMainColour);
-  FPS = MakeReadout(Panel1, {448, 40, 65, 17}, MakeFont(kGothic, 13, true), kSilver);
+  auto named = [this]<typename T>(const char* name, T*& member) { member = static_cast<T*>(controls_.at(name)); };
+  named("Label1", Label1), named("Label2", Label2), named("Label3", Label3), named("Label4", Label4);
+  named("Label5", Label5), named("Label6", Label6), named("Label7", Label7), named("Label8", Label8);
+  named("Label9", Label9), named("AT", AT);
+  named("TIME1", TIME1), named("TIME2", TIME2), named("TIME3", TIME3), named("TIME4", TIME4);
+  named("TIME5", TIME5), named("TIMEALL", TIMEALL), named("FPS", FPS), named("MHZ", MHZ), named("STAT", STAT);
+  named("Button1", Button1), named("Button2", Button2), named("Memo1", Memo1);
+  named("Panel1", Panel1), named("Panel2", Panel2);
 
-  // Inside Panel2: the clock-rate meter.
-  AT = MakeLabel(Panel2, "@", {14, 18, 12, 19}, MakeFont(kGothic, 19, true), kOrange, kMainColour);
-  Label8 = MakeLabel(Panel2, "CPU Frequency", {40, 2, 104, 15}, MakeFont(kGothic, 15), kLime, kMainColour);
-  MHZ = new QLineEdit(Panel2);
-  MHZ->setGeometry(32, 18, 137, 22);
-  MHZ->setFont(MakeFont(kMincho, 19, true, true));
-  MHZ->setFrame(false);
-  MHZ->setAlignment(Qt::AlignCenter);
-  Paint(MHZ, kMainColour, kOrange);
-
-  // Tab order as designed: START, STAT, TIMEALL, Panel1 (TIME1..5, FPS), Panel2 (MHZ), Memo1, Button2.
-  setTabOrder(Button1, STAT);
-  setTabOrder(STAT, TIMEALL);
-  setTabOrder(TIMEALL, TIME1);
-  setTabOrder(TIME1, TIME2);
-  setTabOrder(TIME2, TIME3);
-  setTabOrder(TIME3, TIME4);
-  setTabOrder(TIME4, TIME5);
-  setTabOrder(TIME5, FPS);
-  setTabOrder(FPS, MHZ);
-  setTabOrder(MHZ, Memo1);
-  setTabOrder(Memo1, Button2);
+  // Tab order as designed, a panel's controls where the panel stands.
+  QWidget* previous = nullptr;
+  for (const ControlDesign* c : TabSequence()) {
+    QWidget* w = controls_.at(c->name);
+    w->setFocusPolicy(Qt::StrongFocus);
+    if (previous) setTabOrder(previous, w);
+    previous = w;
+  }
+  Memo1->setTabChangesFocus(true);  // Tab goes on to the next control, as designed
 
   TIMER = new QTimer(this);
   TIMER->setInterval(1000);
@@ -188,7 +166,6 @@ TForm1::TForm1(Program& program, ErrorSink& errors, bool ask_on_close)
   Guard(errors_, [this] { INIT(program_); });
   TIMER->start();
 }
-
 
 std::string TForm1::Text(Control control) const {
   QString text;

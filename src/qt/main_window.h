@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "core/views.h"
 
@@ -40,6 +41,8 @@ class TForm1 : public QWidget, public MainView {
   QPushButton* button2() const { return Button2; }
   QTimer* timer() const { return TIMER; }
   QPlainTextEdit* memo() const { return Memo1; }
+  // The control of that name in the designed table.
+  QWidget* Named(const std::string& name) const { return controls_.at(name); }
 
   // The read-me text, line by line (UTF-8).
   static QStringList ReadMeLines();
@@ -62,6 +65,7 @@ class TForm1 : public QWidget, public MainView {
   QFrame *Panel1, *Panel2;
   QPlainTextEdit* Memo1;
   QTimer* TIMER;
+  std::map<std::string, QWidget*> controls_;  // by their designed names
 };
 
 }  // namespace k5

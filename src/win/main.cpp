@@ -18,6 +18,7 @@
 #include "cli/command_line.h"
 #include "cli/headless.h"
 #include "cli/progress.h"
+#include "cli/start_up.h"
 #include "core/program.h"
 #include "core/work_images.h"
 #include "passes/run_driver.h"
@@ -27,7 +28,6 @@
 #include "platform/guard.h"
 #include "platform/time_source.h"
 #include "platform/win/wide.h"
-#include "report/history.h"
 #include "platform/cp932.h"
 #include "win/app_setup.h"
 #include "win/board_post.h"
@@ -69,31 +69,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   _setmode(_fileno(stdout), _O_BINARY);  // LF stays LF, as on Linux
   _setmode(_fileno(stderr), _O_BINARY);
 
-  k5::Options options;
-  try {
-    options = k5::ParseCommandLine(Arguments());
-  } catch (const k5::UsageError& e) {
-    std::fprintf(stderr, "kavro5: %s\nTry 'kavro5 --help' for more information.\n", e.what());
-    return 2;
-  }
-  if (options.help) {
-    std::fputs(k5::UsageText().c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::fputs(k5::VersionText().c_str(), stdout);
-    return 0;
-  }
-  const std::string folder = options.folder.empty() ? "" : k5::ExpandHome(options.folder, k5::HomeFolder());
-  if (options.history) {  // no windows; only reads, so a missing folder is not made
-    try {
-      if (!folder.empty()) k5::EnterFolder(folder, /*create=*/false);
-    } catch (const k5::Error& e) {
-      std::fprintf(stderr, "kavro5: %s\n", e.what());
-      return 1;
-    }
-    return k5::HistoryCommand(options.json, stdout, stderr);
-  }
+  k5::StartUp start = k5::StartProgram(Arguments(), stdout, stderr);
+  if (start.exit_status) return *start.exit_status;
+  const k5::Options& options = start.options;
+  const std::string& folder = start.folder;
   if (options.post) {
     k5::PostRequest request{options.name, options.comment, "", !options.show_private};
     try {
@@ -123,21 +102,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   k5::MessageBoxErrorSink box_errors;
   k5::ErrorSink& errors = headless ? static_cast<k5::ErrorSink&>(stderr_errors) : box_errors;
 
-  // Before the lock and INIT, which clear leftover work images in the folder
-  // the program works in.
-  if (!folder.empty() && !k5::Guard(errors, [&folder] { k5::EnterFolder(folder, /*create=*/true); }))
-    return 1;
-  // Before INIT's erase: a second program in this folder would destroy the
-  // first one's run, so it stops here and touches nothing.
   k5::FolderLock folder_lock;
-  if (!k5::Guard(errors, [&folder_lock] { k5::TakeFolder(folder_lock); })) return 1;
-  // Only a program that owns the folder may erase its work images.
-  k5::EraseImagesOnInterrupt("kavro5: interrupted\n");
+  if (!k5::TakeWorkFolder(start.folder, folder_lock, errors, "kavro5: interrupted\n")) return 1;
 
   k5::TForm1 form1(program, errors, /*ask_on_close=*/!headless);  // runs INIT
   k5::TForm2 form2(/*visible=*/!headless);
   program.test = &form2;
   k5::TForm3 form3;
+  // One task-bar button for the program: the other windows are the main window's own.
+  form1.Own(form2.hwnd());
+  form1.Own(form3.hwnd());
   form1.SetButton2Handler([&form3] { form3.Button2Click(); });
 
   if (headless) {

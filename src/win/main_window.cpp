@@ -1,8 +1,9 @@
 #include "win/main_window.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 
-#include <algorithm>
+#include <string>
 
 #include "core/clock_meter.h"
 #include "core/init.h"
@@ -16,17 +17,63 @@
 namespace k5 {
 namespace {
 constexpr wchar_t kClass[] = L"KAVRO5MainWindow";
-const COLORREF kMainColour = 7297361;  // RGB(81, 89, 111)
-const COLORREF kOrange = 4227327;      // RGB(255, 128, 64)
-const COLORREF kLime = RGB(0, 255, 0);
-const COLORREF kAqua = RGB(0, 255, 255);
-const COLORREF kSilver = RGB(192, 192, 192);
 constexpr int kButton1 = 101, kButton2 = 102, kTimer = 1;
-// The panels' places in the client area; their controls sit inside them.
-constexpr RECT kPanel1{8, 80, 8 + 521, 80 + 65};
-constexpr RECT kPanel2{8, 32, 8 + 177, 32 + 41};
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
 
-bool Has(const std::vector<HWND>& list, HWND h) { return std::find(list.begin(), list.end(), h) != list.end(); }
+// The read-me memo hands Tab and Esc to the window, as a memo that takes no
+// tabs does: Tab goes on to the next control.
+LRESULT CALLBACK MemoProc(HWND h, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
+  if (msg == WM_GETDLGCODE) {
+    LRESULT code = DefSubclassProc(h, msg, wparam, lparam);
+    const MSG* m = reinterpret_cast<const MSG*>(lparam);
+    if (m && m->message == WM_KEYDOWN && (m->wParam == VK_TAB || m->wParam == VK_ESCAPE))
+      code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+    return code;
+  }
+  return DefSubclassProc(h, msg, wparam, lparam);
+}
+
+DWORD StyleOf(const ControlDesign& c) {
+  DWORD style = WS_CHILD | (c.visible ? WS_VISIBLE : 0) | (c.tab_order >= 0 ? WS_TABSTOP : 0) |
+                (c.border ? WS_BORDER : 0);
+  switch (c.kind) {
+    case ControlKind::Label: return style | SS_LEFT | SS_NOPREFIX;
+    case ControlKind::Button: return style | BS_PUSHBUTTON;
+    case ControlKind::Edit:
+      return style | ES_AUTOHSCROLL | (c.read_only ? ES_READONLY : 0) |
+             (c.align == TextAlign::Right ? ES_RIGHT : c.align == TextAlign::Centre ? ES_CENTER : ES_LEFT);
+    case ControlKind::Memo:  // no horizontal scrolling: the lines wrap at the edge
+      return style | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | (c.scroll_bar ? WS_VSCROLL : 0) |
+             (c.read_only ? ES_READONLY : 0);
+    case ControlKind::Panel: break;
+  }
+  return style;
+}
+
+const wchar_t* ClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::Label: return L"STATIC";
+    case ControlKind::Button: return L"BUTTON";
+    default: return L"EDIT";
+  }
+}
+
+const char* NameOf(Control c) {
+  switch (c) {
+    case Control::TIME1: return "TIME1";
+    case Control::TIME2: return "TIME2";
+    case Control::TIME3: return "TIME3";
+    case Control::TIME4: return "TIME4";
+    case Control::TIME5: return "TIME5";
+    case Control::TIMEALL: return "TIMEALL";
+    case Control::FPS: return "FPS";
+    case Control::MHZ: return "MHZ";
+    case Control::AT: return "AT";
+    case Control::STAT: return "STAT";
+    case Control::Button2: return "Button2";
+  }
+  return "";
+}
 }  // namespace
 
 // The credit block names the tools this very program was built with.
@@ -35,105 +82,79 @@ bool Has(const std::vector<HWND>& list, HWND h) { return std::find(list.begin(),
 
 TForm1::TForm1(Program& program, ErrorSink& errors, bool ask_on_close)
     : program_(program), errors_(errors), ask_on_close_(ask_on_close) {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = AppInstance();
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
-    wc.lpszClassName = kClass;
-    RegisterClassExW(&wc);
-    registered = true;
-  }
-  main_brush_ = CreateSolidBrush(kMainColour);
-  black_brush_ = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-  // Outer 545 x 309 at (159, -1).
-  hwnd_ = CreateWindowExW(0, kClass, L"KAVRO Version 5.00 / KAVRO5 for Windows",
-                          WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN, 159, -1,
-                          545, 309, nullptr, nullptr, AppInstance(), this);
-  auto font = [this](const char* family, int px, bool bold = false, bool italic = false) {
-    fonts_.push_back(MakeFont(family, px, bold, italic));
-    return fonts_.back();
-  };
-  const DWORD label = SS_LEFT | SS_NOPREFIX;
-  const DWORD readout = ES_RIGHT | ES_READONLY | ES_AUTOHSCROLL | WS_BORDER;
-  Label6 = Child(L"STATIC", "Total", label, {192, 8, 192 + 61, 8 + 21}, font(kMincho, 21, true));
-  Label7 = Child(L"STATIC", "Sec.", label, {376, 56, 376 + 49, 56 + 21}, font(kMincho, 21, true));
-  Button1 = Child(L"BUTTON", "START", BS_PUSHBUTTON | WS_TABSTOP, {440, 40, 440 + 89, 40 + 33},
-                  font(kPGothic, 19, true), kButton1);
-  STAT = Child(L"EDIT", "", ES_LEFT, {344, 8, 344 + 161, 8 + 17}, font(kGothic, 12));
-  ShowWindow(STAT, SW_HIDE);
-  TIMEALL = Child(L"EDIT", "0.00", readout, {192, 32, 192 + 177, 32 + 41}, font(kMincho, 37, true));
-  const char* pass_labels[] = {"Pass Ⅰ", "Pass Ⅱ", "Pass Ⅲ", "Pass Ⅳ", "Pass Ⅴ"};
-  HWND* labels[] = {&Label1, &Label2, &Label3, &Label4, &Label5};
-  HWND* times[] = {&TIME1, &TIME2, &TIME3, &TIME4, &TIME5};
-  HFONT pass_font = font(kGothic, 15, true), time_font = font(kGothic, 16, true);
-  for (int i = 0; i < 5; ++i) {
-    int x = kPanel1.left + 24 + 88 * i, tx = kPanel1.left + 8 + 88 * i;
-    *labels[i] = Child(L"STATIC", pass_labels[i], label, {x, 90, x + 62, 90 + 15}, pass_font);
-    *times[i] = Child(L"EDIT", "0.00", readout, {tx, 112, tx + 89, 112 + 25}, time_font);
-  }
-  Label9 = Child(L"STATIC", "(FPS)", label, {472, 106, 472 + 36, 106 + 12}, font(kGothic, 12, true));
-  FPS = Child(L"EDIT", "0.00", readout, {456, 120, 456 + 65, 120 + 17}, font(kGothic, 13, true));
-  AT = Child(L"STATIC", "@", label, {22, 50, 22 + 12, 50 + 19}, font(kGothic, 19, true));
-  Label8 = Child(L"STATIC", "CPU Frequency", label, {48, 34, 48 + 104, 34 + 15}, font(kGothic, 15));
-  MHZ = Child(L"EDIT", "", ES_CENTER | ES_READONLY, {40, 50, 40 + 137, 50 + 22}, font(kMincho, 19, true, true));
-  std::string readme;
-  static const char* const kLines[] = {
-#include "core/readme_text.inc"
-  };
-  for (const char* line : kLines) readme += std::string(line) + "\r\n";
-  Memo1 = Child(L"EDIT", readme, ES_MULTILINE | ES_READONLY | WS_VSCROLL | WS_BORDER | WS_TABSTOP,
-                {8, 152, 8 + 521, 152 + 89}, font(kGothic, 16));
-  Button2 = Child(L"BUTTON", "インターネット上の計測結果掲示板を見る", BS_PUSHBUTTON | WS_TABSTOP,
-                  {136, 248, 136 + 273, 248 + 25}, font(kPGothic, 12), kButton2);
-  lime_ = {Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9};
-  aqua_ = {TIME1, TIME2, TIME3, TIME4, TIME5, TIMEALL};
-  silver_ = {FPS, Memo1};
-  orange_ = {AT, MHZ};
-
+  RegisterWindowClass(kClass, Proc);
+  const MainFormDesign& design = MainForm();
+  // Owned by the task-bar window, whose button stands for the whole program.
+  hwnd_ = CreateWindowExW(0, kClass, W(std::string(design.caption_start) + KAVRO5_EDITION).c_str(), kStyle,
+                          design.outer.left, design.outer.top, design.outer.width, design.outer.height,
+                          TaskBarWindow(), nullptr, AppInstance(), this);
+  SetTaskBarTarget(hwnd_);
+  LayOut();
   program_.main = this;
   Guard(errors_, [this] { INIT(program_); });
   SetTimer(hwnd_, kTimer, 1000, nullptr);
 }
 
+void TForm1::LayOut() {
+  std::string readme;
+  static const char* const kLines[] = {
+#include "core/readme_text.inc"
+  };
+  for (const char* line : kLines) readme += std::string(line) + "\r\n";
+
+  // The Tab key visits the controls in the order they were made: those that
+  // take the focus first, in their designed order, then the rest.
+  std::vector<const ControlDesign*> order = TabSequence();
+  for (const ControlDesign& c : MainForm().controls)
+    if (c.tab_order < 0 && c.kind != ControlKind::Panel) order.push_back(&c);
+  for (const ControlDesign* c : order) {
+    RectDesign r = PlaceInWindow(*c);
+    const std::string_view name = c->name;
+    const int id = name == "Button1" ? kButton1 : name == "Button2" ? kButton2 : 0;
+    HWND h = CreateWindowExW(0, ClassOf(c->kind), W(c->text ? c->text : readme).c_str(), StyleOf(*c), r.left, r.top,
+                             r.width, r.height, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                             AppInstance(), nullptr);
+    SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(Font(c->font)), FALSE);
+    if (c->kind == ControlKind::Memo) SetWindowSubclass(h, MemoProc, 0, 0);
+    controls_.emplace_back(c, h);
+    design_of_[h] = c;
+  }
+}
+
+HFONT TForm1::Font(const FontDesign& design) {
+  const FontDesign& f = design.family ? design : MainForm().font;
+  fonts_.push_back(MakeFont(f.family, f.pixel_height, f.bold, f.italic));
+  return fonts_.back();
+}
+
+HBRUSH TForm1::Brush(Rgb colour) {
+  for (const auto& [rgb, brush] : brushes_)
+    if (rgb == colour) return brush;
+  brushes_.emplace_back(colour, CreateSolidBrush(ToColorRef(colour)));
+  return brushes_.back().second;
+}
+
 TForm1::~TForm1() {
   if (hwnd_) DestroyWindow(hwnd_);
   for (HFONT f : fonts_) DeleteObject(f);
-  DeleteObject(main_brush_);
+  for (const auto& entry : brushes_) DeleteObject(entry.second);
 }
 
-HWND TForm1::Child(const wchar_t* cls, const std::string& text, DWORD style, RECT r, HFONT font, int id) {
-  HWND h = CreateWindowExW(0, cls, W(text).c_str(), WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
-                           r.bottom - r.top, hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                           AppInstance(), nullptr);
-  SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-  return h;
-}
+void TForm1::Own(HWND window) { SetWindowLongPtrW(window, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(hwnd_)); }
 
 void TForm1::Show() {
+  ShowTaskBarButton();
   ShowWindow(hwnd_, SW_SHOW);
   UpdateWindow(hwnd_);
 }
 
-HWND TForm1::control(Control c) const {
-  switch (c) {
-    case Control::TIME1: return TIME1;
-    case Control::TIME2: return TIME2;
-    case Control::TIME3: return TIME3;
-    case Control::TIME4: return TIME4;
-    case Control::TIME5: return TIME5;
-    case Control::TIMEALL: return TIMEALL;
-    case Control::FPS: return FPS;
-    case Control::MHZ: return MHZ;
-    case Control::AT: return AT;
-    case Control::STAT: return STAT;
-    case Control::Button2: return Button2;
-  }
+HWND TForm1::Named(std::string_view name) const {
+  for (const auto& [design, h] : controls_)
+    if (name == design->name) return h;
   return nullptr;
 }
+
+HWND TForm1::control(Control c) const { return Named(NameOf(c)); }
 
 std::string TForm1::Text(Control c) const {
   HWND h = control(c);
@@ -188,22 +209,27 @@ LRESULT CALLBACK TForm1::Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam)
 LRESULT TForm1::Handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_ERASEBKGND: {
+      HDC dc = reinterpret_cast<HDC>(wparam);
       RECT r;
       GetClientRect(hwnd_, &r);
-      FillRect(reinterpret_cast<HDC>(wparam), &r, main_brush_);
-      for (RECT panel : {kPanel1, kPanel2}) DrawEdge(reinterpret_cast<HDC>(wparam), &panel, BDR_RAISEDINNER, BF_RECT);
+      FillRect(dc, &r, Brush(MainForm().background));
+      for (const ControlDesign& c : MainForm().controls) {
+        if (c.bevel == Bevel::None) continue;
+        RectDesign p = PlaceInWindow(c);
+        RECT panel{p.left, p.top, p.left + p.width, p.top + p.height};
+        DrawEdge(dc, &panel, c.bevel == Bevel::RaisedInner ? BDR_RAISEDINNER : BDR_RAISEDOUTER, BF_RECT);
+      }
       return 1;
     }
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT: {
+      auto it = design_of_.find(reinterpret_cast<HWND>(lparam));
+      if (it == design_of_.end() || !it->second->background) break;
+      const ControlDesign& c = *it->second;
       HDC dc = reinterpret_cast<HDC>(wparam);
-      HWND h = reinterpret_cast<HWND>(lparam);
-      bool on_black = Has(aqua_, h) || h == FPS || h == Memo1;
-      COLORREF text = Has(lime_, h) ? kLime : Has(aqua_, h) ? kAqua : Has(silver_, h) ? kSilver
-                      : Has(orange_, h) ? kOrange : RGB(0, 0, 0);
-      SetTextColor(dc, text);
-      SetBkColor(dc, on_black ? RGB(0, 0, 0) : kMainColour);
-      return reinterpret_cast<LRESULT>(on_black ? black_brush_ : main_brush_);
+      SetTextColor(dc, c.colour ? ToColorRef(*c.colour) : GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(dc, ToColorRef(*c.background));
+      return reinterpret_cast<LRESULT>(Brush(*c.background));
     }
     case WM_COMMAND:
       if (LOWORD(wparam) == kButton1 && HIWORD(wparam) == BN_CLICKED) Button1Click();
@@ -213,11 +239,25 @@ LRESULT TForm1::Handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_TIMER:
       if (wparam == kTimer) TimerTick();
       return 0;
+    case WM_SYSCOMMAND:
+      // Minimising the main window minimises the program: the task-bar window
+      // goes, and takes its own windows with it.
+      if ((wparam & 0xFFF0) == SC_MINIMIZE && IsWindowVisible(TaskBarWindow())) {
+        ShowWindow(TaskBarWindow(), SW_MINIMIZE);
+        return 0;
+      }
+      break;
+    case WM_SHOWWINDOW:
+      // Hidden or shown with the task-bar window: this window's own go and come with it.
+      if (lparam == SW_PARENTCLOSING) ShowOwnedPopups(hwnd, FALSE);
+      if (lparam == SW_PARENTOPENING) ShowOwnedPopups(hwnd, TRUE);
+      break;
     case WM_CLOSE:
       Close();
       return 0;
     case WM_DESTROY:
       KillTimer(hwnd_, kTimer);
+      SetTaskBarTarget(nullptr);
       hwnd_ = nullptr;
       PostQuitMessage(0);
       return 0;

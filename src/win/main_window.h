@@ -6,8 +6,11 @@
 #undef TextOut  // the canvas's TextOut, not the Win32 macro
 
 #include <functional>
+#include <map>
+#include <string_view>
 #include <vector>
 
+#include "core/main_form.h"
 #include "core/views.h"
 
 namespace k5 {
@@ -27,11 +30,15 @@ class TForm1 : public MainView {
   void SetTimerEnabled(bool enabled) override;
 
   void SetButton2Handler(std::function<void()> handler) { button2_handler_ = std::move(handler); }
-  void Show();
+  // Makes `window` one of this window's own: no task-bar button, always in front of it.
+  void Own(HWND window);
+  void Show();  // with the program's task-bar button
   HWND hwnd() const { return hwnd_; }
   HWND control(Control c) const;
-  HWND button1() const { return Button1; }
-  HWND memo() const { return Memo1; }
+  // The control of that name in the designed table; nullptr for a panel.
+  HWND Named(std::string_view name) const;
+  HWND button1() const { return Named("Button1"); }
+  HWND memo() const { return Named("Memo1"); }
   void Button1Click();
   void TimerTick();
   void Close();  // CLOSE: the question, then the window goes
@@ -39,19 +46,19 @@ class TForm1 : public MainView {
  private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
-  HWND Child(const wchar_t* cls, const std::string& text, DWORD style, RECT r, HFONT font, int id = 0);
+  void LayOut();
+  HFONT Font(const FontDesign& design);
+  HBRUSH Brush(Rgb colour);
 
   Program& program_;
   ErrorSink& errors_;
   bool ask_on_close_;
   std::function<void()> button2_handler_;
   HWND hwnd_ = nullptr;
-  HWND Label1, Label2, Label3, Label4, Label5, Label6, Label7, Label8, Label9, AT;
-  HWND TIME1, TIME2, TIME3, TIME4, TIME5, TIMEALL, FPS, MHZ, STAT;
-  HWND Button1, Button2, Memo1;
+  std::vector<std::pair<const ControlDesign*, HWND>> controls_;
+  std::map<HWND, const ControlDesign*> design_of_;
   std::vector<HFONT> fonts_;
-  std::vector<HWND> lime_, aqua_, silver_, orange_;  // text colours by control
-  HBRUSH main_brush_ = nullptr, black_brush_ = nullptr;
+  std::vector<std::pair<Rgb, HBRUSH>> brushes_;
 };
 
 }  // namespace k5

@@ -9,7 +9,7 @@ namespace k5 {
 
 namespace {
 constexpr wchar_t kClass[] = L"KAVRO5TestWindow";
-constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX;
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExStyle = WS_EX_TOPMOST;
 
 // The outer size that gives the designed client area under this system's

@@ -119,6 +119,35 @@ TEST(TextFile, ArmedFaultFailsExactlyTheChosenOperation) {
   EXPECT_EQ(ReadFile("f.txt"), "xy");
 }
 
+// Leaving a file after an error: what is buffered reaches the disk only when
+// no write to this very file failed (after a failed write its bytes may be
+// half there, and more would be written behind a gap).
+TEST(TextFile, LeavingAfterAnErrorKeepsOnlyWhatIsSound) {
+  struct Case {
+    const char* what;
+    long fail_at;  // 0: the error was elsewhere
+    const char* kept;
+  } cases[] = {
+      {"error elsewhere", 0, "ab"},
+      {"this file's write failed", 3, ""},  // create, "a", then "b" fails
+  };
+  for (const Case& c : cases) {
+    TempDir folder;
+    FileFaults::Arm(c.fail_at, EIO);
+    TextFile file;
+    file.Create("f.txt");
+    file.Write("a");
+    try {
+      file.Write("b");
+    } catch (const IoError&) {
+    }
+    FileFaults::Disarm();
+    file.CloseKeepingWhatIsSound();
+    EXPECT_FALSE(file.is_open()) << c.what;
+    EXPECT_EQ(ReadFile("f.txt"), c.kept) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace k5
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -77,6 +79,25 @@ TEST_F(MainWindowFixture, ReadMeTextLineByLine) {
   TForm1 form(program, errors, false);
   EXPECT_EQ(form.memo()->toPlainText(), lines.join('\n'));
   EXPECT_FALSE(form.memo()->isReadOnly());
+}
+
+// Tab from each control goes to the next in the designed order: the hidden
+// STAT is stepped over and the read-me memo hands Tab on instead of taking it.
+TEST_F(MainWindowFixture, TabVisitsEveryControlInTheDesignedOrder) {
+  TForm1 form(program, errors, false);
+  form.show();
+  QApplication::setActiveWindow(&form);  // the keyboard goes to it
+  const char* order[] = {"Button1", "TIMEALL", "TIME1", "TIME2", "TIME3", "TIME4", "TIME5",
+                         "FPS",     "MHZ",     "Memo1", "Button2", "Button1"};
+  auto named = [&form](const char* name) { return form.Named(name); };
+  named(order[0])->setFocus(Qt::OtherFocusReason);
+  ASSERT_EQ(QApplication::focusWidget(), named(order[0]));
+  for (size_t i = 1; i < std::size(order); ++i) {
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &tab);
+    EXPECT_EQ(QApplication::focusWidget(), named(order[i])) << "after " << order[i - 1] << " comes " << order[i];
+    named(order[i])->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 TEST_F(MainWindowFixture, ReadoutsTakeAndGiveCp932) {

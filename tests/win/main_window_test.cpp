@@ -1,0 +1,154 @@
+// The main window as a Windows user meets it: one task-bar button, the Tab
+// key's way over the controls, what can be edited, what can be sized.
+#include "win/system_source.h"  // before the Win32 headers: the old root-key names
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/program.h"
+#include "platform/errors.h"
+#include "platform/guard.h"
+#include "platform/time_source.h"
+#include "win/app_setup.h"
+#include "win/board_window.h"
+#include "win/main_window.h"
+#include "win/test_window.h"
+
+namespace k5 {
+namespace {
+
+class NoErrors : public ErrorSink {
+ public:
+  void ShowError(const std::string& message) override { ADD_FAILURE() << message; }
+};
+
+struct MainWindowTest : ::testing::Test {
+  Program program;
+  SystemTimeSource time;
+  NoErrors errors;
+  void SetUp() override { program.time = &time; }
+};
+
+std::wstring TextOf(HWND h) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(h, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// The shell's rule: a visible window gets a button unless it is owned or a
+// tool window, and always when it asks for one.
+std::vector<HWND> TaskBarButtons() {
+  std::vector<HWND> buttons;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND h, LPARAM list) -> BOOL {
+        const LONG_PTR ex = GetWindowLongPtrW(h, GWL_EXSTYLE);
+        const bool owned = GetWindow(h, GW_OWNER) != nullptr;
+        if (IsWindowVisible(h) && ((ex & WS_EX_APPWINDOW) || (!owned && !(ex & WS_EX_TOOLWINDOW))))
+          reinterpret_cast<std::vector<HWND>*>(list)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&buttons));
+  return buttons;
+}
+
+TEST_F(MainWindowTest, OneTaskBarButtonNamedKavro5ForAllThreeWindows) {
+  TForm1 form1(program, errors, /*ask_on_close=*/false);
+  TForm2 form2;
+  TForm3 form3("https://board.example/", /*open_browser=*/false);
+  form1.Own(form2.hwnd());
+  form1.Own(form3.hwnd());
+  form1.Show();
+  form2.Show();
+  form3.Button2Click();
+  std::vector<HWND> buttons = TaskBarButtons();
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_EQ(TextOf(buttons[0]), L"KAVRO5");
+  // The owned windows stand in front of the main window and go with it.
+  for (HWND owned : {form2.hwnd(), form3.hwnd()}) EXPECT_EQ(GetWindow(owned, GW_OWNER), form1.hwnd());
+  EXPECT_EQ(GetWindow(form1.hwnd(), GW_OWNER), buttons[0]);
+  form2.Hide();
+}
+
+TEST_F(MainWindowTest, MinimisingTheMainWindowMinimisesTheProgram) {
+  TForm1 form1(program, errors, false);
+  TForm2 form2;
+  form1.Own(form2.hwnd());
+  form1.Show();
+  form2.Show();
+  SendMessageW(form1.hwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(IsIconic(TaskBarWindow()));
+  EXPECT_FALSE(IsWindowVisible(form1.hwnd()));
+  EXPECT_FALSE(IsWindowVisible(form2.hwnd()));
+  ShowWindow(TaskBarWindow(), SW_RESTORE);
+  EXPECT_TRUE(IsWindowVisible(form1.hwnd()));
+  EXPECT_TRUE(IsWindowVisible(form2.hwnd()));
+  form2.Hide();
+}
+
+// Tab from each control goes to the next in the designed order; the hidden
+// STAT is stepped over and the read-me memo hands Tab on instead of taking it.
+TEST_F(MainWindowTest, TabVisitsEveryControlInTheDesignedOrder) {
+  TForm1 form(program, errors, false);
+  form.Show();
+  const char* order[] = {"Button1", "TIMEALL", "TIME1", "TIME2", "TIME3", "TIME4", "TIME5",
+                         "FPS",     "MHZ",     "Memo1", "Button2", "Button1"};
+  SetForegroundWindow(form.hwnd());
+  SetFocus(form.Named(order[0]));
+  ASSERT_EQ(GetFocus(), form.Named(order[0]));
+  for (size_t i = 1; i < std::size(order); ++i) {
+    MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_TRUE(IsDialogMessageW(form.hwnd(), &tab));
+    EXPECT_EQ(GetFocus(), form.Named(order[i])) << "after " << order[i - 1] << " comes " << order[i];
+    if (GetFocus() != form.Named(order[i])) SetFocus(form.Named(order[i]));
+  }
+}
+
+// The user may type into the read-me memo and the clock read-out, not into
+// the figures; the memo wraps its lines and scrolls up and down.
+TEST_F(MainWindowTest, WhatTheUserMayEdit) {
+  TForm1 form(program, errors, false);
+  form.Show();
+  struct Case {
+    const char* name;
+    bool editable;
+  } cases[] = {{"Memo1", true}, {"MHZ", true}, {"TIME1", false}, {"TIMEALL", false}, {"FPS", false}};
+  for (const Case& c : cases) {
+    HWND h = form.Named(c.name);
+    SetFocus(h);
+    const std::wstring before = TextOf(h);
+    SendMessageW(h, EM_SETSEL, 0, 0);
+    SendMessageW(h, WM_CHAR, L'x', 0);
+    EXPECT_EQ(TextOf(h) == L"x" + before, c.editable) << c.name;
+  }
+  HWND memo = form.memo();
+  EXPECT_TRUE(GetWindowLongPtrW(memo, GWL_STYLE) & WS_VSCROLL);
+  SetWindowTextW(memo, std::wstring(200, L'x').c_str());
+  EXPECT_GT(SendMessageW(memo, EM_GETLINECOUNT, 0, 0), 1) << "a long line is wrapped";
+}
+
+TEST_F(MainWindowTest, MainWindowSizesTestWindowMaximises) {
+  TForm1 form1(program, errors, false);
+  TForm2 form2;
+  form1.Show();
+  form2.Show();
+  struct Case {
+    const char* what;
+    HWND window;
+    bool maximise_box;
+  } cases[] = {{"main window", form1.hwnd(), false}, {"test window", form2.hwnd(), true}};
+  for (const Case& c : cases) {
+    RECT r{};
+    GetWindowRect(c.window, &r);
+    // Both have the sizeable border: its bottom-right corner sizes the window.
+    LRESULT hit = SendMessageW(c.window, WM_NCHITTEST, 0, MAKELPARAM(r.right - 2, r.bottom - 2));
+    EXPECT_EQ(hit, HTBOTTOMRIGHT) << c.what;
+    EXPECT_EQ((GetWindowLongPtrW(c.window, GWL_STYLE) & WS_MAXIMIZEBOX) != 0, c.maximise_box) << c.what;
+  }
+  form2.Hide();
+}
+
+}  // namespace
+}  // namespace k5
