@@ -2,10 +2,11 @@
 # Installs the Debian packages of the groups named (default: run). Idempotent:
 # does nothing when every package of the groups is present.
 #   scripts/deps.sh [run] [test] [board] [fuzz]
-#   run    building kavro5 and kavro5-board and running them       (make run)
+#   run    building kavro5 and kavro5-board and running them       (make run);
+#          without Qt WebEngine the board window shows a link instead
 #   test   the test suite, its browser, X server, database and package checks,
 #          the compiler cache                                       (make test)
-#   board  what a board with PostgreSQL needs beyond run            (make board)
+#   board  a board on PostgreSQL, the board window's embedded browser (make board)
 #   fuzz   clang and its sanitizer run-time for the fuzz targets    (make fuzz)
 # The Windows build has its own list: scripts/deps-windows.sh (make windows).
 # Add a package to the group that needs it, one package or small group a line.
@@ -36,6 +37,7 @@ test=(
 )
 board=(
   libqt6sql6-psql
+  qt6-webengine-dev
 )
 fuzz=(
   clang libclang-rt-14-dev
