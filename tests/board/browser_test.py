@@ -30,7 +30,7 @@ WAIT_SECONDS = 120
 
 
 def written_report():
-    """A run's text report as the report stage writes it (CP932, CR LF), as the clipboard gets it."""
+    """A run's text report as the report stage writes it (CP932, CR LF), read as `--run` prints it."""
     with open(os.path.join(FIXTURES, "reports", "one_run.txt"), "rb") as f:
         return f.read().decode("cp932").replace("\r\n", "\n")
 
