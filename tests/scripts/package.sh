@@ -145,7 +145,7 @@ mmdebstrap --variant=apt --include=man-db,systemd \
   --customize-hook="copy-in $deb ${board_deb:-} '$work/in-root.sh' /tmp/" \
   --customize-hook="chroot \"\$1\" bash /tmp/in-root.sh '$("$bin" --version)' >'$work/in-root.out' 2>&1 || true" \
   --customize-hook="sync-out /var/cache/apt/archives '$cache'" \
-  "$VERSION_CODENAME" "$work/root" "$sources" >"$work/mmdebstrap.log" 2>&1; rc=$?
+  "$VERSION_CODENAME" "$work/throwaway" "$sources" >"$work/mmdebstrap.log" 2>&1; rc=$?
 check "mmdebstrap made the root (exit $rc): $(grep -E '^E:' "$work/mmdebstrap.log" | head -c 600)" '[ $rc -eq 0 ]'
 check "the checks ran in the root: $(tail -c 300 "$work/in-root.out" 2>/dev/null)" 'grep -qx "in-root checks done" "$work/in-root.out"'
 grep '^FAIL: ' "$work/in-root.out" && fail=1
