@@ -1,24 +1,34 @@
 # The two commands of the README. Everything else lives in scripts/.
-.PHONY: all build run test fuzz deps clean board windows test-windows
+# Each target installs the package group it needs (scripts/deps.sh says which).
+.PHONY: all build programs run test fuzz deps clean board windows test-windows
 
-all: build
+all: programs
 
 deps:
-	scripts/deps.sh
+	scripts/deps.sh run
 
-build: deps
+# kavro5 and kavro5-board only: what running needs.
+programs: deps
+	scripts/build.sh --programs
+
+# Everything: the programs, the tests and the benchmarks.
+build:
+	scripts/deps.sh run test
 	scripts/build.sh
 
-run: build
+run: programs
 	scripts/run.sh
 
 test: build
 	scripts/test.sh
 
-board: build
+board:
+	scripts/deps.sh run board
+	scripts/build.sh --programs
 	scripts/board.sh
 
-fuzz: deps
+fuzz:
+	scripts/deps.sh run fuzz
 	scripts/fuzz.sh
 
 # The Windows program, cross-built with mingw-w64 and tested under Wine.

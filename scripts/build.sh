@@ -1,9 +1,30 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the program, the tests and the benchmarks in build/.
+# Builds in build/ (BUILD_DIR): everything, the tests and benchmarks too, or
+# with --programs only kavro5 and kavro5-board (what `make run` needs; a build
+# folder made that way leaves the tests out until the next full build).
+# CMAKE_ARGS are passed to CMake when it configures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${CMAKE_ARGS:-}
+programs=0
+[ "${1:-}" = --programs ] && programs=1
+
+options=()
+targets=()
+if [ $programs -eq 1 ]; then
+  [ -f "$BUILD_DIR/CMakeCache.txt" ] || options=(-DKAVRO5_TESTS=OFF -DKAVRO5_BENCH=OFF)
+  targets=(--target kavro5)
+  # The board server is left out only where it was switched off.
+  grep -qx 'KAVRO5_BOARD:BOOL=OFF' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null || targets+=(kavro5-board)
+elif ! grep -qx 'KAVRO5_TESTS:BOOL=ON' "$BUILD_DIR/CMakeCache.txt" 2>/dev/null; then
+  options=(-DKAVRO5_TESTS=ON -DKAVRO5_BENCH=ON)
 fi
-cmake --build "$BUILD_DIR" -j2
+# Configured once; again when packages came or went since (an optional
+# library such as Qt WebEngine is looked for at configure time).
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ] || [ ${#options[@]} -gt 0 ] ||
+   [ /var/lib/dpkg/status -nt "$BUILD_DIR/CMakeCache.txt" ]; then
+  [ -f "$BUILD_DIR/CMakeCache.txt" ] || options+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  cmake -S . -B "$BUILD_DIR" "${options[@]}" ${CMAKE_ARGS:-}
+  touch "$BUILD_DIR/CMakeCache.txt"
+fi
+cmake --build "$BUILD_DIR" -j2 "${targets[@]}"

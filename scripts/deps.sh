@@ -1,40 +1,76 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need.
-# Idempotent: does nothing when everything is present.
+# Installs the Debian packages of the groups named (default: run). Idempotent:
+# does nothing when every package of the groups is present.
+#   scripts/deps.sh [run] [test] [board] [fuzz]
+#   run    building kavro5 and kavro5-board and running them       (make run);
+#          without Qt WebEngine the board window shows a link instead
+#   test   the test suite, its browser, X server, database and package checks,
+#          the compiler cache                                       (make test)
+#   board  a board on PostgreSQL, the board window's embedded browser (make board)
+#   fuzz   clang and its sanitizer run-time for the fuzz targets    (make fuzz)
+# The Windows build has its own list: scripts/deps-windows.sh (make windows).
+# Add a package to the group that needs it, one package or small group a line.
 set -euo pipefail
 
-packages=(
+run=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
-  qt6-webengine-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libpci-dev pci.ids
+  libicu-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  libpci-dev pci.ids libicu-dev
-  xvfb xauth x11-utils dex desktop-file-utils chromium
-  clang libclang-rt-14-dev
+  libcpp-httplib-dev libqt6sql6-sqlite
+)
+test=(
+  ccache
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-webengine-dev
   python3 locales
-  # The package checks: build it, judge it as Debian would, install it.
-  dpkg-dev file lintian appstream desktop-file-utils systemd man-db groff-base
-  libcpp-httplib-dev libqt6sql6-sqlite libqt6sql6-psql curl
+  xvfb xauth x11-utils imagemagick
+  dex desktop-file-utils
   chromium chromium-driver python3-selenium
-  postgresql postgresql-common
+  curl
+  libqt6sql6-psql postgresql postgresql-common
+  # The package checks: build it, judge it as Debian would, install it in a throwaway root.
+  dpkg-dev file lintian appstream man-db groff-base
+  systemd
+  mmdebstrap
   # The board's benchmark (bench/board_bench) drives it with wrk.
   wrk
 )
+board=(
+  libqt6sql6-psql
+  qt6-webengine-dev
+)
+fuzz=(
+  clang libclang-rt-14-dev
+)
+
+groups=("$@")
+[ ${#groups[@]} -gt 0 ] || groups=(run)
+wanted=()
+for g in "${groups[@]}"; do
+  case "$g" in
+    run) wanted+=("${run[@]}") ;;
+    test) wanted+=("${test[@]}") ;;
+    board) wanted+=("${board[@]}") ;;
+    fuzz) wanted+=("${fuzz[@]}") ;;
+    *) echo "scripts/deps.sh: unknown group '$g' (run, test, board, fuzz)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
-for p in "${packages[@]}"; do
+for p in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
 done
-
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
+echo "Installing (${groups[*]}): $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 $SUDO apt-get update -q
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends \
+  -o DPkg::Lock::Timeout=900 $(printf '%s\n' "${missing[@]}" | sort -u)

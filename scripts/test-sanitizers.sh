@@ -1,21 +1,20 @@
 #!/usr/bin/env bash
-# The test suite a second time, built with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/. Any report fails the run.
+# The unit suites (scripts/test.sh --unit) built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/, and one whole run, the widest path
+# (uncached, JSON). Any report fails the run. CMAKE_ARGS reach CMake.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh run test
 if [ ! -f build-asan/CMakeCache.txt ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKAVRO5_BENCH=OFF -DKAVRO5_WEBENGINE=OFF \
-    -DCMAKE_CXX_FLAGS="-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+    -DCMAKE_CXX_FLAGS="-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
+    ${CMAKE_ARGS:-}
 fi
 cmake --build build-asan -j2
 # Qt and fontconfig keep caches for the life of the process: leaks at exit are not ours to judge.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# The kill, install and package checks exercise no code the other tests miss,
-# and the whole runs repeat one code path: they run in the plain build, and
-# here one whole run (uncached, JSON: the widest path) stands for them.
-ctest --test-dir build-asan --output-on-failure -j2 -E '^script\.(kill_run|install|package|whole_runs)$' ${CTEST_ARGS:-}
+BUILD_DIR=build-asan scripts/test.sh --unit
 bin="$(pwd)/build-asan/kavro5"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

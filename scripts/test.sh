@@ -1,6 +1,20 @@
 #!/usr/bin/env bash
-# Runs every test through CTest; non-zero exit on any failure.
+# Runs the tests through CTest; non-zero exit on any failure.
+#   scripts/test.sh           every test
+#   scripts/test.sh --system  the tests of whole programs: scripts, browser,
+#                             X server, board load, packages
+#   scripts/test.sh --unit    the rest: the unit suites, the fuzz corpus, the
+#                             board server's suite (what the sanitizers judge best)
+# CTEST_ARGS are passed on (e.g. CTEST_ARGS="-R Report").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 ${CTEST_ARGS:-}
+system='^(script\.|board\.(browser|load\.)|board_window$|window_titles$)'
+select=()
+case "${1:-}" in
+  "") ;;
+  --system) select=(-R "$system") ;;
+  --unit) select=(-E "$system") ;;
+  *) echo "usage: scripts/test.sh [--system|--unit]" >&2; exit 2 ;;
+esac
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 "${select[@]}" ${CTEST_ARGS:-}

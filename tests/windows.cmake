@@ -31,11 +31,11 @@ add_test(NAME win.front_end_tests
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${KAVRO5_WINEPREFIX} $<TARGET_FILE:kavro5_win_tests>)
 set_tests_properties(win.front_end_tests PROPERTIES TIMEOUT 300)
 
-# One whole headless run and a second for the history, as a user starts them.
+# One whole headless run, as a user starts it, in a folder with an earlier run.
 add_test(NAME win.headless_run
          COMMAND bash ${WIN_TEST_DIR}/scripts/windows/headless_run.sh $<TARGET_FILE:kavro5>
                  ${KAVRO5_WINEPREFIX})
-set_tests_properties(win.headless_run PROPERTIES TIMEOUT 1200)
+set_tests_properties(win.headless_run PROPERTIES TIMEOUT 900)
 
 # Interrupts and the folder lock as a user meets them, each in a folder of its own.
 foreach(script signal_run two_programs)

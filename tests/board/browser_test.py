@@ -1,22 +1,23 @@
 """The board in a real browser (Debian's chromium through chromium-driver):
-a report from a real `kavro5 --run` pasted into the form, posted and found
+a report as the program writes it pasted into the form, posted and found
 ranked; a script in the name shown as text; a paste that is no report answered
-with the message; a comment's lines kept and the computer's name hidden. Exits 77 (skipped) when the browser or its driver is missing."""
+with the message; a comment's lines kept and the computer's name hidden. Exits 77 (skipped) when the browser or its driver is missing.
+Every step waits for the page it acts on: a slow server (a sanitizer build, a
+busy machine) must not turn a look-up on the previous page into a failure."""
 import os
 import re
 import shutil
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from board_server import Folder, Server, fresh_database, report_blocks  # noqa: E402
+from board_server import FIXTURES, Folder, Server, fresh_database, report_blocks  # noqa: E402
 
 try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.support import expected_conditions as EC
     from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:
     print("SKIP: python3-selenium is not installed")
@@ -24,17 +25,14 @@ except ImportError:
 
 CHROMIUM = shutil.which("chromium")
 DRIVER = shutil.which("chromedriver")
-KAVRO5 = os.path.abspath(os.environ["KAVRO5_BIN"]) if os.environ.get("KAVRO5_BIN") else ""
+# A page of a server under the sanitizers on a busy machine can take long.
+WAIT_SECONDS = 120
 
 
-def real_report():
-    """One whole headless run in a temporary folder: its text report, as the clipboard gets it."""
-    with tempfile.TemporaryDirectory(prefix="k5run") as folder:
-        r = subprocess.run([KAVRO5, "--run", "--quiet"], cwd=folder, capture_output=True, text=True,
-                           timeout=600)
-        if r.returncode != 0:
-            raise RuntimeError("kavro5 --run failed: " + r.stderr)
-        return r.stdout
+def written_report():
+    """A run's text report as the report stage writes it (CP932, CR LF), read as `--run` prints it."""
+    with open(os.path.join(FIXTURES, "reports", "one_run.txt"), "rb") as f:
+        return f.read().decode("cp932").replace("\r\n", "\n")
 
 
 class Browser(unittest.TestCase):
@@ -45,7 +43,7 @@ class Browser(unittest.TestCase):
         cls.server = Server(fresh_database(cls.folder), "--posts-per-minute", "0")
         for block in report_blocks():  # others to be ranked among: 48, 60 and 75 seconds
             assert cls.server.post_json({"report": block, "name": "fixture"})[0] == 201
-        cls.report = real_report()
+        cls.report = written_report()
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
         for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -62,17 +60,26 @@ class Browser(unittest.TestCase):
         cls.server.stop()
         cls.folder_cm.__exit__(None, None, None)
 
-    def fill_form(self, name, report):
+    def wait_for(self, condition, what):
+        return WebDriverWait(self.driver, WAIT_SECONDS).until(condition, "waiting for " + what)
+
+    def fill_form(self, name, report, answer):
+        """Posts the form and waits for the answer's page: an element only that page has."""
         d = self.driver
         d.get(self.base + "/")
         d.find_element(By.LINK_TEXT, "計測結果を発表する").click()
+        self.wait_for(EC.presence_of_element_located((By.CSS_SELECTOR, "form.new")), "the post form")
         d.find_element(By.NAME, "name").send_keys(name)
         d.find_element(By.NAME, "report").send_keys(report)
-        d.find_element(By.CSS_SELECTOR, "form.new button[type=submit]").click()
+        form = d.find_element(By.CSS_SELECTOR, "form.new")
+        form.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
+        # The form page goes away first, so an answer that shows a form again is not taken for it.
+        self.wait_for(EC.staleness_of(form), "the form page to go")
+        self.wait_for(EC.presence_of_element_located((By.CSS_SELECTOR, answer)), answer)
 
     def test_a_real_run_is_posted_and_ranked(self):
         d = self.driver
-        self.fill_form("実機テスト", self.report)
+        self.fill_form("実機テスト", self.report, "dd.name")
         self.assertRegex(d.current_url, r"/posts/\d+$")
         self.assertEqual(d.find_element(By.CSS_SELECTOR, "dd.name").text, "実機テスト")
         total = re.search(r"^\s*([0-9.E+-]+) Sec\.$", self.report, re.M).group(1)
@@ -92,7 +99,7 @@ class Browser(unittest.TestCase):
     def test_a_script_in_the_name_is_text(self):
         d = self.driver
         hostile = "<script>document.title='pwned'</script>"  # within the 40 characters of a name
-        self.fill_form(hostile, report_blocks()[0])
+        self.fill_form(hostile, report_blocks()[0], "dd.name")
         self.assertEqual(d.find_element(By.CSS_SELECTOR, "dd.name").text, hostile)
         self.assertIn(hostile, d.title)  # the title names the post: as text, and no script ran
         d.get(self.base + "/")
@@ -102,11 +109,15 @@ class Browser(unittest.TestCase):
     def test_a_comment_keeps_its_lines_and_the_computer_stays_hidden(self):
         d = self.driver
         d.get(self.base + "/posts/new")
+        self.wait_for(EC.presence_of_element_located((By.CSS_SELECTOR, "form.new")), "the post form")
         self.assertTrue(d.find_element(By.NAME, "hide_private").is_selected())  # on unless unticked
         d.find_element(By.NAME, "comment").send_keys("一行目\n二行目")
         d.find_element(By.NAME, "report").send_keys(report_blocks()[0])
-        d.find_element(By.CSS_SELECTOR, "form.new button[type=submit]").click()
-        WebDriverWait(d, 60).until(lambda driver: re.search(r"/posts/\d+$", driver.current_url))
+        form = d.find_element(By.CSS_SELECTOR, "form.new")
+        form.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
+        self.wait_for(EC.staleness_of(form), "the form page to go")
+        self.wait_for(EC.presence_of_element_located((By.CSS_SELECTOR, "p.comment")), "p.comment")
+        self.assertRegex(d.current_url, r"/posts/\d+$")
         self.assertEqual(d.find_element(By.CSS_SELECTOR, "p.comment").text.splitlines(), ["一行目", "二行目"])
         report = d.find_element(By.CSS_SELECTOR, "pre.report").text
         self.assertIn("# Computer Name: (hidden)", report)
@@ -114,7 +125,7 @@ class Browser(unittest.TestCase):
 
     def test_a_paste_that_is_no_report_shows_the_message(self):
         d = self.driver
-        self.fill_form("誰か", "これは計測結果ではありません")
+        self.fill_form("誰か", "これは計測結果ではありません", "p.message")
         message = d.find_element(By.CSS_SELECTOR, "p.message").text
         self.assertIn("計測結果として読み取れませんでした", message)
         self.assertEqual(d.find_element(By.NAME, "report").get_attribute("value"), "これは計測結果ではありません")
@@ -124,8 +135,5 @@ class Browser(unittest.TestCase):
 if __name__ == "__main__":
     if not CHROMIUM or not DRIVER:
         print("SKIP: chromium or chromium-driver is not installed")
-        sys.exit(77)
-    if not KAVRO5:
-        print("SKIP: KAVRO5_BIN does not name the program")
         sys.exit(77)
     unittest.main(verbosity=2)

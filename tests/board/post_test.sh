@@ -17,7 +17,12 @@ check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; else echo "ok: $1"; fi; 
 
 "$board_bin" --listen 127.0.0.1:0 --db "$work/board.sqlite" >"$work/board.out" 2>"$work/board.err" &
 board_pid=$!
-for _ in $(seq 100); do grep -q listening "$work/board.out" && break; sleep 0.1; done
+# Up to 2 min: a sanitizer build on a busy machine starts slowly.
+for _ in $(seq 1200); do
+  grep -q listening "$work/board.out" && break
+  kill -0 "$board_pid" 2>/dev/null || break
+  sleep 0.1
+done
 url=$(sed -n 's/.*listening on \(http:[^ ]*\)$/\1/p' "$work/board.out")
 check "the board started ($url)" '[ -n "$url" ]'
 

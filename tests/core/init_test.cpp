@@ -10,6 +10,7 @@
 #include "passes/image_store.h"
 #include "platform/errors.h"
 #include "platform/file_faults.h"
+#include "support/fault_switches.h"
 #include "support/frame_fakes.h"
 #include "support/temp_dir.h"
 
@@ -28,7 +29,7 @@ struct InitFixture : ::testing::Test {
     program.time = &time;
     program.tsc = &tsc;
   }
-  void TearDown() override { FileFaults::Disarm(); }
+  test::FaultSwitchesOff faults_off;
 };
 
 TEST_F(InitFixture, ErasesLeftoverImagesOneTo2000Only) {

@@ -19,6 +19,7 @@
 #include "platform/errors.h"
 #include "platform/file_faults.h"
 #include "platform/text_file.h"
+#include "support/fault_switches.h"
 #include "support/temp_dir.h"
 
 namespace k5 {
@@ -36,7 +37,7 @@ struct StoreFixture : ::testing::Test {
     for (int y = 0; y < kClientHeight; ++y)
       for (int x = 0; x < kClientWidth; ++x) view.fixture.pixels[y * kClientWidth + x] = Color(x, y);
   }
-  ~StoreFixture() override { FileFaults::Disarm(); }
+  test::FaultSwitchesOff faults_off;
   static uint32_t Color(int x, int y) {
     return static_cast<uint32_t>((x & 0xFF) | (y & 0xFF) << 8 | ((x + y) & 0xFF) << 16);
   }

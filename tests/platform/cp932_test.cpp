@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
+#include "../support/fault_switches.h"
 
 namespace k5 {
 namespace {
@@ -45,6 +46,7 @@ namespace {
 
 TEST(Cp932, StartUpCheckFindsAMissingConverter) {
   EXPECT_NO_THROW(CheckCp932Converter());
+  test::FaultSwitchesOff faults_off;
   Cp932Faults::converter_missing = true;
   try {
     CheckCp932Converter();
@@ -52,7 +54,6 @@ TEST(Cp932, StartUpCheckFindsAMissingConverter) {
   } catch (const Error& e) {
     EXPECT_NE(std::string(e.what()).find("CP932"), std::string::npos) << e.what();
   }
-  Cp932Faults::converter_missing = false;
 }
 
 }  // namespace

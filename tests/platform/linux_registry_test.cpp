@@ -60,7 +60,11 @@ TEST(LinuxRegistry, FixtureTreeWithBrokenFilesAndNoDmi) {
   EXPECT_EQ(bridge.at("CLASS"), "SYSTEM");
   EXPECT_EQ(bridge.at("REVISIONLEVEL"), "02");
   const std::string& name = bridge.at("DEVICEDESC");
-  EXPECT_TRUE(name.find("440FX") != std::string::npos || name == "PCI vendor 8086 device 1237") << name;
+#ifdef KAVRO5_HAVE_LIBPCI
+  EXPECT_NE(name.find("440FX"), std::string::npos) << name;  // from pci.ids
+#else
+  EXPECT_EQ(name, "PCI vendor 8086 device 1237");
+#endif
   EXPECT_EQ(devices.at("PCI\\VEN_8086&DEV_2415\\0000:00:05.0").at("CLASS"), "MEDIA");
   const auto& scsi = devices.at("PCI\\VEN_1AF4&DEV_BEEF\\0000:00:06.0");
   EXPECT_EQ(scsi.at("CLASS"), "SCSIADAPTER");

@@ -8,6 +8,7 @@
 
 #include "platform/errors.h"
 #include "platform/file_faults.h"
+#include "../support/fault_switches.h"
 #include "../support/report_fakes.h"
 
 namespace k5 {
@@ -102,6 +103,7 @@ TEST(TextFile, FailuresNameTheirFile) {
 
 TEST(TextFile, ArmedFaultFailsExactlyTheChosenOperation) {
   TempDir folder;
+  test::FaultSwitchesOff faults_off;
   FileFaults::Arm(3, EIO);  // create, write, then the line end
   TextFile file;
   file.Create("f.txt");
@@ -179,6 +181,7 @@ TEST(TextFile, RenameOnFileSystemsWithoutFlagsOrLinks) {
     TempDir folder;
     WriteFile("a.txt", "old runs");
     if (c.target_exists) WriteFile("b.txt", "taken");
+    test::FaultSwitchesOff faults_off;
     FileFaults::rename_flags_error = c.flags_error;
     FileFaults::link_error = c.link_error;
     int error = 0;
@@ -187,8 +190,6 @@ TEST(TextFile, RenameOnFileSystemsWithoutFlagsOrLinks) {
     } catch (const IoError& e) {
       error = e.os_error();
     }
-    FileFaults::rename_flags_error = 0;
-    FileFaults::link_error = 0;
     EXPECT_EQ(error, c.error);
     if (c.error == 0) {
       EXPECT_FALSE(test::Exists("a.txt"));

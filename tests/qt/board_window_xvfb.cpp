@@ -39,7 +39,8 @@ namespace {
 
 const char* const kBoardTitle = "KAVRO結果掲示板 テスト";
 
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 20000) {
+// Generous: a page of a busy machine's browser engine can take long.
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 90000) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {

@@ -55,8 +55,10 @@ TEST_F(MainWindowFixture, StartsAsDesigned) {
   EXPECT_TRUE(QFontInfo(label->font()).family().startsWith("IPA")) << QFontInfo(label->font()).family().toStdString();
 }
 
+// What the memo shows, line by line.
 TEST_F(MainWindowFixture, ReadMeTextLineByLine) {
-  QStringList lines = TForm1::ReadMeLines();
+  TForm1 form(program, errors, false);
+  const QStringList lines = form.memo()->toPlainText().split('\n');
   ASSERT_EQ(lines.size(), 73 + 7 + 4);
   EXPECT_EQ(lines[0], QString::fromUtf8("(初めての方は、以下をお読みください。)"));
   EXPECT_EQ(lines[16], QString::fromUtf8("　ベンチマークテストです。"));  // begins with U+3000
@@ -76,8 +78,6 @@ TEST_F(MainWindowFixture, ReadMeTextLineByLine) {
   // Every line must exist in CP932, the program's own character set.
   for (const QString& line : lines)
     EXPECT_EQ(ToUtf8(ToCp932(line.toStdString())), line.toStdString());
-  TForm1 form(program, errors, false);
-  EXPECT_EQ(form.memo()->toPlainText(), lines.join('\n'));
   EXPECT_FALSE(form.memo()->isReadOnly());
 }
 
@@ -100,10 +100,17 @@ TEST_F(MainWindowFixture, TabVisitsEveryControlInTheDesignedOrder) {
   }
 }
 
+// The program speaks CP932, the widgets Unicode: each way through the widget itself.
 TEST_F(MainWindowFixture, ReadoutsTakeAndGiveCp932) {
   TForm1 form(program, errors, false);
+  QLineEdit* stat = nullptr;  // the status field, hidden at (344, 8)
+  for (QLineEdit* edit : form.findChildren<QLineEdit*>())
+    if (edit->geometry().topLeft() == QPoint(344, 8)) stat = edit;
+  ASSERT_NE(stat, nullptr);
   form.SetText(Control::STAT, "10:00:00" + ToCp932(" → ") + "10:02:00");
-  EXPECT_EQ(form.Text(Control::STAT), "10:00:00" + ToCp932(" → ") + "10:02:00");
+  EXPECT_EQ(stat->text(), QString::fromUtf8("10:00:00 → 10:02:00"));
+  stat->setText(QString::fromUtf8("計測中 ①"));
+  EXPECT_EQ(form.Text(Control::STAT), ToCp932("計測中 ①"));
   form.SetTimerEnabled(false);
   EXPECT_FALSE(form.timer()->isActive());
   form.SetTimerEnabled(true);

@@ -19,6 +19,7 @@
 #include "platform/guard.h"
 #include "qt/main_window.h"
 #include "qt/test_window.h"
+#include "support/fault_switches.h"
 #include "support/frame_fakes.h"
 #include "support/report_fakes.h"
 #include "support/temp_dir.h"
@@ -53,6 +54,7 @@ struct Fault {
 
 TEST(RunFaults, EveryFailureStopsTheRunAndLosesNothing) {
   test::TempDir dir;
+  test::FaultSwitchesOff faults_off;
   test::FakeClock time{DayFraction(10, 0, 0, 0), 1.0L / 86400};
   TscCounter tsc;
   test::CollectingErrors errors;

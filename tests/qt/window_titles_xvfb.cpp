@@ -26,7 +26,8 @@
 namespace k5 {
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 10000) {
+// Generous: a busy machine's X server can take long to show a window.
+bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 90000) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {

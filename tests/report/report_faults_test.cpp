@@ -14,6 +14,7 @@
 #include "platform/file_faults.h"
 #include "report/reports.h"
 #include "../support/fake_system.h"
+#include "../support/fault_switches.h"
 #include "../support/report_fakes.h"
 
 namespace k5 {
@@ -26,10 +27,6 @@ using test::ReportRig;
 using test::TempDir;
 using test::WriteFile;
 
-struct DisarmAtEnd {
-  ~DisarmAtEnd() { FileFaults::Disarm(); }
-};
-
 // The older runs are whole when the report ends with them or the backup holds
 // exactly them (a partly written report may stand beside it).
 bool EarlierRunsKept(const std::string& report, const std::string& backup, const std::string& earlier) {
@@ -37,7 +34,7 @@ bool EarlierRunsKept(const std::string& report, const std::string& backup, const
 }
 
 TEST(ReportFaults, NoFailingOperationLosesAnEarlierRun) {
-  DisarmAtEnd disarm;
+  test::FaultSwitchesOff faults_off;
   TempDir folder;
   ReportRig rig;
   WRITE_REPORTS(rig.program);
@@ -124,7 +121,7 @@ std::string LongHistory(const char* tag) {
 // report holding exactly the new run and the backup exactly the older runs:
 // the leftover message's advice then rebuilds the whole history.
 TEST(ReportFaults, AFailedHistoryCopyLeavesTheNewRunBesideTheOlderRuns) {
-  DisarmAtEnd disarm;
+  test::FaultSwitchesOff faults_off;
   TempDir folder;
   ReportRig rig;
   testing::FakeSystem system;

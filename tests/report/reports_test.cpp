@@ -32,30 +32,26 @@ const std::string kLabels =
 const std::string kCharsetLine =
     "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=Shift_JIS\">";
 
-// The block the system-information writer gives in `mode`, written to a scratch
-// file the way the stage writes it into a report.
-std::string SysinfoBlock(Program& p, uint16_t mode) {
-  p.state.REPORT.Create("sysinfo.scratch");
-  p.state.REPORT_MODE = mode;
-  WRITE_SYSINFO(p);
-  p.state.REPORT.Close();
-  std::string block = ReadFile("sysinfo.scratch");
-  EraseFile("sysinfo.scratch");
-  return block;
+// A whole report as the small machine of fake_system.h gets it, kept as bytes
+// in fixtures/reports/ (CP932, CR LF).
+std::string Fixture(const std::string& name) {
+  return ReadFile(std::string(KAVRO5_FIXTURES) + "/reports/" + name);
 }
 
 TEST(ReportStage, FirstRunInAnEmptyFolderWritesOneRunToEachFile) {
   TempDir folder;
   ReportRig rig;
-  const std::string sysinfo_text = SysinfoBlock(rig.program, 0);
-  const std::string sysinfo_html = SysinfoBlock(rig.program, 1);
 
   WRITE_REPORTS(rig.program);
 
-  const std::string expected_text = std::string("[[[ KAVRO5 RESULT ]]]\r\n") + "\r\n" +
-                                    "  153.15 Sec.\r\n" + "\r\n" + kLabels + "\r\n" +
-                                    "   12.34     5.67     0.89   101.25    33.00 (  39.65)\r\n" +
-                                    "\r\n" + "(2026/12/15 4:31:48)\r\n" + "\r\n" + sysinfo_text + "\r\n";
+  const std::string expected_text = Fixture("one_run.txt");
+  ASSERT_EQ(expected_text.rfind(std::string("[[[ KAVRO5 RESULT ]]]\r\n") + "\r\n" + "  153.15 Sec.\r\n" +
+                                "\r\n" + kLabels + "\r\n" +
+                                "   12.34     5.67     0.89   101.25    33.00 (  39.65)\r\n" + "\r\n" +
+                                "(2026/12/15 4:31:48)\r\n" + "\r\n" + "[SYSTEM INFORMATION]\r\n",
+                                0),
+            0u)
+      << "the fixture is the figures of ReportRig";
   EXPECT_EQ(ReadFile(kTextReport), expected_text);
   EXPECT_EQ(rig.program.state.CLIP_TEXT, expected_text);
   ASSERT_EQ(rig.clipboard.texts.size(), 1u);
@@ -80,12 +76,11 @@ TEST(ReportStage, FirstRunInAnEmptyFolderWritesOneRunToEachFile) {
           "<TD><TT><CENTER>0.89</CENTER></TT></TD><TD><TT><CENTER>101.25</CENTER></TT></TD>"
           "<TD><TT><CENTER>33.00</CENTER></TT></TD><TD><TT><CENTER>39.65</CENTER></TT></TD></TR>"
           "<TR><TD COLSPAN=6 ALIGN=\"RIGHT\"><TT>(2026/12/15 4:31:48)</TT></TD></TR>"
-          "<TR><TD COLSPAN=6><PRE><TT><CENTER>[SYSTEM INFORMATION]</CENTER><BR>") +
-      CrLfLines(sysinfo_html)[0];
+          "<TR><TD COLSPAN=6><PRE><TT><CENTER>[SYSTEM INFORMATION]</CENTER><BR>"
+          "#  Windows 98 Version 4.10.1998");
   EXPECT_EQ(lines[2], expected_second);
-  EXPECT_EQ(html, kCharsetLine + "\r\n2026/12/15 4:31:48\r\n" +
-                      expected_second.substr(0, expected_second.size() - CrLfLines(sysinfo_html)[0].size()) +
-                      sysinfo_html + "</TT></PRE></TD></TR></TABLE>\r\n\r\n");
+  EXPECT_EQ(html, Fixture("one_run.htm"));
+  EXPECT_TRUE(EndsWith(html, "</TT></PRE></TD></TR></TABLE>\r\n\r\n"));
   EXPECT_EQ(html.find("\r\n[SYSTEM INFORMATION]\r\n"), std::string::npos);
   EXPECT_EQ(html.find(std::string(60, '-')), std::string::npos);
 
@@ -294,11 +289,11 @@ TEST(ReportStage, FolderNameBecomesNoMarkupInTheHtmlReport) {
   WRITE_REPORTS(rig.program);
   const std::string html = ReadFile(kHtmlReport);
   const std::string text = ReadFile(kTextReport);
+  const std::string line = "# Current Dir  : " + folder.path().string();
+  ASSERT_NE(text.find(line + "\r\n"), std::string::npos) << "the text report keeps the path as it is";
   EXPECT_EQ(html.find("a<b>&c"), std::string::npos);
-  if (text.find("# Current Dir") != std::string::npos) {
-    EXPECT_NE(text.find("a<b>&c"), std::string::npos) << "the text report keeps the path as it is";
-    EXPECT_NE(html.find("a&lt;b&gt;&amp;c"), std::string::npos);
-  }
+  EXPECT_NE(html.find("# Current Dir  : " + folder.path().parent_path().string() + "/a&lt;b&gt;&amp;c"),
+            std::string::npos);
 }
 
 // In a shared folder anyone may plant links under the reports' names: the

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/cp932.h"
+#include "../support/fault_switches.h"
 
 namespace k5 {
 namespace {
@@ -125,10 +126,13 @@ namespace {
 TEST(WidenKana, WorksWithoutTheConverter) {
   std::string every;  // 0xA1 to 0xDF: no kana stands before a mark here
   for (int c = 0xA1; c <= 0xDF; ++c) every += static_cast<char>(c);
-  Cp932Faults::converter_missing = true;
-  const std::string without = WIDEN_KANA(every);
-  const std::string mark = WIDEN_KANA("\xCA\xDF");  // ﾊﾟ
-  Cp932Faults::converter_missing = false;
+  std::string without, mark;
+  {
+    test::FaultSwitchesOff faults_off;
+    Cp932Faults::converter_missing = true;
+    without = WIDEN_KANA(every);
+    mark = WIDEN_KANA("\xCA\xDF");  // ﾊﾟ
+  }
   EXPECT_EQ(without, J("。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
                        "ハヒフヘホマミムメモヤユヨラリルレロワン゛゜"));
   EXPECT_EQ(mark, "\x83\x70");  // パ

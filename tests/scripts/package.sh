@@ -2,10 +2,14 @@
 # `cpack -G DEB` on the build that made the program given as $1, into a
 # temporary folder: the package holds the installed files, depends on the
 # package of every library the program links and on the data it reads, and
-# lintian finds no error and no warning in it. Then `apt install` puts it on
-# this machine, the program and its manual page work, and it is removed again.
+# lintian finds no error and no warning in it. With --install, instead of
+# lintian: apt installs it in a throwaway root, the program and its manual page
+# work there, and purging it leaves the root as it was.
+#   package.sh KAVRO5 [--install]
 set -u
 bin="$(realpath "$1")"
+mode=checks
+[ "${2:-}" = --install ] && mode=install
 build="$(dirname "$bin")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -66,61 +70,86 @@ if [ -n "$board_deb" ]; then
 fi
 
 # Informational tags are allowed; the note of the packaging says which remain.
-lintian --fail-on error,warning "$deb" $board_deb >"$work/lintian" 2>&1; rc=$?
-check "lintian passes (exit $rc): $(grep -v '^I: ' "$work/lintian" | tr '\n' ' ')" '[ $rc -eq 0 ]'
-grep '^[EW]: ' "$work/lintian"
-# ---- apt install on this machine, and remove again ---------------------------
-# One check at a time on a machine (other build trees may run theirs), and a
-# kavro5 installed by someone else is never touched. A marker says the package
-# was installed by this check, so that a run killed half way is cleaned up by
-# the next one.
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo -n"; fi
-check "root or password-less sudo for apt install" '$SUDO true'
-[ $fail -eq 0 ] || exit 1
-marker=/var/lib/kavro5-install-check
-exec 9>/tmp/kavro5-install-check.lock
-flock -w 1800 9 || { echo "FAIL: another install check holds /tmp/kavro5-install-check.lock"; exit 1; }
-packages="kavro5${board_deb:+ kavro5-board}"
-installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q ' installed$'; }
-for p in kavro5 kavro5-board; do
-  if installed "$p" && [ ! -e "$marker" ]; then
-    echo "FAIL: $p is installed on this machine, not by this check; remove it to run the check"
-    exit 1
-  fi
-done
-apt_get() {
-  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600 "$@"
-}
-remove() {
-  # apt refuses the whole command for a name it does not know at all.
-  local p present=()
-  for p in kavro5 kavro5-board; do
-    if dpkg-query -W "$p" >/dev/null 2>&1; then present+=("$p"); fi
-  done
-  [ ${#present[@]} -eq 0 ] || apt_get purge "${present[@]}" >>"$work/apt" 2>&1 || true
-  ! installed kavro5 && ! installed kavro5-board && $SUDO rm -f "$marker"
-}
-trap 'remove; rm -rf "$work"' EXIT
-$SUDO touch "$marker"
-apt_get install "$deb" $board_deb >"$work/apt" 2>&1; rc=$?
-check "apt install exits 0 (got $rc): $(tail -c 400 "$work/apt")" '[ $rc -eq 0 ]'
-check "kavro5 --version runs from the package" \
-  '[ "$(/usr/bin/kavro5 --version)" = "$("$bin" --version)" ]'
-check "man kavro5 shows the manual page" 'man -P cat kavro5 2>/dev/null | grep -q "kavro5 - desktop benchmark"'
-check "the desktop entry is installed" '[ -f /usr/share/applications/kavro5.desktop ]'
-if [ -n "$board_deb" ]; then
-  check "man kavro5-board shows the manual page" 'man -P cat kavro5-board 2>/dev/null | grep -q "kavro5-board - "'
-  # With the real program and manual page in place, nothing is left out.
-  systemd-analyze verify /usr/lib/systemd/system/kavro5-board.service >"$work/verify" 2>&1; rc=$?
-  check "systemd-analyze verify passes on the installed unit: $(cat "$work/verify")" \
-    '[ $rc -eq 0 ] && [ ! -s "$work/verify" ]'
-  check "the board's service is not enabled on install" \
-    '[ "$(systemctl is-enabled kavro5-board.service 2>/dev/null)" = disabled ]'
+if [ "$mode" = checks ]; then
+  lintian --fail-on error,warning "$deb" $board_deb >"$work/lintian" 2>&1; rc=$?
+  check "lintian passes (exit $rc): $(grep -v '^I: ' "$work/lintian" | tr '\n' ' ')" '[ $rc -eq 0 ]'
+  grep '^[EW]: ' "$work/lintian"
 fi
-remove
-check "apt purge removes $packages" '! installed kavro5 && ! installed kavro5-board'
-check "the program is gone" '[ ! -e /usr/bin/kavro5 ] && [ ! -e /usr/share/man/man1/kavro5.1.gz ]'
+[ "$mode" = install ] || { echo "package check: $(( ($(date +%s%N) - start) / 1000000 )) ms"; exit $fail; }
 
+# ---- install and purge in a throwaway root -------------------------------------
+# Never on this machine's /usr: mmdebstrap makes a minimal root of the machine's
+# own Debian suite and mirror, apt installs the packages there (with whatever
+# they depend on), and purge must take back every file they brought. The .debs
+# apt fetches are kept outside the checkout, so a second check downloads nothing.
+skip() { echo "SKIPPED: install and purge in a throwaway root: $*"; exit 77; }
+[ $fail -eq 0 ] || exit 1
+[ "$(id -u)" -eq 0 ] || skip "mmdebstrap needs root to make a root with maintainer scripts"
+command -v mmdebstrap >/dev/null || skip "mmdebstrap is not installed (scripts/deps.sh test installs it)"
+. /etc/os-release
+sources=$(grep -lsE "^Suites:.*\b${VERSION_CODENAME}\b" /etc/apt/sources.list.d/*.sources | head -1)
+if [ -z "$sources" ] && grep -qsE "^deb .* ${VERSION_CODENAME} " /etc/apt/sources.list; then
+  grep -E "^deb .* ${VERSION_CODENAME}(-updates|-security)? " /etc/apt/sources.list >"$work/sources.list"
+  sources="$work/sources.list"
+fi
+[ -n "$sources" ] || skip "no Debian ${VERSION_CODENAME} source in /etc/apt to make a root from"
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/kavro5/package-check/archives"
+mkdir -p "$cache"
+
+# Run inside the root, after the packages were put in /tmp: prints FAIL lines.
+cat >"$work/in-root.sh" <<'SH'
+set -u
+export DEBIAN_FRONTEND=noninteractive LC_ALL=C.UTF-8
+bad() { echo "FAIL: $*"; }
+debs=$(ls /tmp/kavro5*.deb)
+# Every file of the root but those apt, dpkg and the logs keep for themselves.
+files() {
+  find / -xdev \( -path /proc -o -path /sys -o -path /dev -o -path /run -o -path /tmp \
+    -o -path /var/cache -o -path /var/lib/apt -o -path /var/lib/dpkg -o -path /var/log \) -prune \
+    -o -print | sort
+}
+# What the packages depend on first: after the purge the root must be as it was then.
+deps=$(for d in $debs; do dpkg-deb -f "$d" Depends; done | paste -sd,)
+apt-get satisfy -y -q --no-install-recommends "$deps" >/tmp/apt.log 2>&1 ||
+  { bad "apt satisfy of the dependencies exits $?: $(tail -c 600 /tmp/apt.log)"; exit 0; }
+files >/tmp/before
+apt-get install -y -q --no-install-recommends $debs >>/tmp/apt.log 2>&1 ||
+  { bad "apt install exits $?: $(tail -c 600 /tmp/apt.log)"; exit 0; }
+[ "$(/usr/bin/kavro5 --version)" = "$1" ] || bad "kavro5 --version from the package: $(/usr/bin/kavro5 --version 2>&1)"
+man -P cat kavro5 2>/dev/null | grep -q "kavro5 - desktop benchmark" || bad "man kavro5 does not show the manual page"
+[ -f /usr/share/applications/kavro5.desktop ] || bad "the desktop entry is not installed"
+if [ -e /usr/bin/kavro5-board ]; then
+  man -P cat kavro5-board 2>/dev/null | grep -q "kavro5-board - " || bad "man kavro5-board does not show the manual page"
+  out=$(systemd-analyze verify /usr/lib/systemd/system/kavro5-board.service 2>&1) || bad "systemd-analyze verify fails: $out"
+  [ -z "$out" ] || bad "systemd-analyze verify on the installed unit: $out"
+  state=$(systemctl is-enabled kavro5-board.service 2>&1)
+  [ "$state" = disabled ] || bad "the board's service is $state on install, not disabled"
+fi
+apt-get purge -y -q kavro5 $( [ -e /usr/bin/kavro5-board ] && echo kavro5-board) >>/tmp/apt.log 2>&1 ||
+  bad "apt purge exits $?: $(tail -c 600 /tmp/apt.log)"
+dpkg-query -W -f='${Package} ${Status}\n' kavro5 kavro5-board 2>/dev/null | grep -v ' not-installed$' |
+  sed 's/^/FAIL: still known to dpkg after purge: /'
+files >/tmp/after
+changed=$(comm -3 /tmp/before /tmp/after | tr -d '\t')
+[ -z "$changed" ] || bad "install and purge did not leave the root as it was: $(echo $changed | head -c 600)"
+echo "in-root checks done"
+SH
+
+# One root at a time on a machine: the .deb cache is shared.
+exec 9>"$cache/../lock"
+flock -w 1800 9 || { echo "FAIL: another package check holds $cache/../lock"; exit 1; }
+root_start=$(date +%s)
+mmdebstrap --variant=apt --include=man-db,systemd \
+  --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\"" \
+  --setup-hook="sync-in '$cache' /var/cache/apt/archives/" \
+  --customize-hook="copy-in $deb ${board_deb:-} '$work/in-root.sh' /tmp/" \
+  --customize-hook="chroot \"\$1\" bash /tmp/in-root.sh '$("$bin" --version)' >'$work/in-root.out' 2>&1 || true" \
+  --customize-hook="sync-out /var/cache/apt/archives '$cache'" \
+  "$VERSION_CODENAME" "$work/throwaway" "$sources" >"$work/mmdebstrap.log" 2>&1; rc=$?
+check "mmdebstrap made the root (exit $rc): $(grep -E '^E:' "$work/mmdebstrap.log" | head -c 600)" '[ $rc -eq 0 ]'
+check "the checks ran in the root: $(tail -c 300 "$work/in-root.out" 2>/dev/null)" 'grep -qx "in-root checks done" "$work/in-root.out"'
+grep '^FAIL: ' "$work/in-root.out" && fail=1
+echo "install and purge in a throwaway root: $(( $(date +%s) - root_start )) s"
+rm -f "$cache"/partial/* 2>/dev/null
 echo "package check: $(( ($(date +%s%N) - start) / 1000000 )) ms"
 exit $fail
