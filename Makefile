@@ -19,8 +19,9 @@ build:
 run: programs
 	scripts/run.sh
 
+# TESTS=--system or --unit runs a part (scripts/test.sh says which).
 test: build
-	scripts/test.sh
+	scripts/test.sh $(TESTS)
 
 board:
 	scripts/deps.sh run board
