@@ -83,15 +83,6 @@ bool Split(const std::string& board_url, Address& a) {
 
 }  // namespace
 
-std::string BoardUrl() {
-  wchar_t value[2048];
-  const DWORD length = GetEnvironmentVariableW(L"KAVRO5_BOARD_URL", value, 2048);
-  std::string url = length > 0 && length < 2048 ? Narrow(std::wstring(value, length)) : "";
-  while (!url.empty() && (url.back() == ' ' || url.back() == '\t')) url.pop_back();
-  while (!url.empty() && (url.front() == ' ' || url.front() == '\t')) url.erase(0, 1);
-  return url.empty() ? KAVRO5_BOARD_URL : url;
-}
-
 int PostCommand(const std::string& board_url, const PostRequest& request, std::FILE* out, std::FILE* err) {
   std::string report;
   try {

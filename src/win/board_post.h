@@ -10,10 +10,6 @@
 
 namespace k5 {
 
-// The board's address: KAVRO5_BOARD_URL of the environment when it is set,
-// else the address fixed at build time.
-std::string BoardUrl();
-
 // Posts to the board at `board_url` (its API lies at "api/runs" below it) as
 // `request` says, and prints the new post's address on `out`. Errors go to `err`
 // as one line. Returns the exit status: 0, or 1 on any failure.
