@@ -15,9 +15,9 @@ packages=(
   python3 locales
   # The package checks: build it, judge it as Debian would, install it.
   dpkg-dev file lintian appstream desktop-file-utils systemd man-db groff-base
-  libcpp-httplib-dev libqt6sql6-sqlite libqt6sql6-psql curl
+  libmicrohttpd-dev libqt6sql6-sqlite libqt6sql6-psql curl
   chromium chromium-driver python3-selenium
-  postgresql postgresql-common
+  postgresql postgresql-common nginx
 )
 
 missing=()
