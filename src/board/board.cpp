@@ -277,8 +277,8 @@ struct Board::Impl : http::Handler {
   // The board's own address below the proxy's path: "/" or "/kavro5/".
   std::string Link(const std::string& path) const { return settings.base_path + path.substr(1); }
 
-  // Makes the request's path the board's own ("/kavro5/posts/1" -> "/posts/1").
-  // False when it is not below the base path.
+  // Makes the request's path the board's own ("/kavro5/posts/1" -> "/posts/1"),
+  // once, before anything else looks at it. False when it is not below the base.
   bool StripBase(Request& req) const {
     if (settings.base_path == "/") return true;
     if (req.path.rfind(settings.base_path, 0) != 0) return false;
@@ -289,7 +289,15 @@ struct Board::Impl : http::Handler {
   // ---- What every request passes ----
 
   bool Admit(Request& req, Response& res) override {
-    if (!StripBase(req)) return true;  // answered 404 once read
+    if (settings.base_path != "/" && req.path + "/" == settings.base_path) {
+      res.status = 308;  // "/kavro5" -> "/kavro5/"
+      res.set_header("Location", "/");
+      return false;
+    }
+    if (!StripBase(req)) {
+      NotFound(res);
+      return false;
+    }
     int retry_after = 0;
     RateLimit& limit = req.method == "POST" ? posts : reads;
     if (!limit.Take(Client(req), retry_after)) {
@@ -311,12 +319,6 @@ struct Board::Impl : http::Handler {
   }
 
   void Handle(Request& req, Response& res) override {
-    if (settings.base_path != "/" && req.path + "/" == settings.base_path) {
-      res.status = 308;  // "/kavro5" -> "/kavro5/"
-      res.set_header("Location", "/");
-      return;
-    }
-    if (!StripBase(req)) return NotFound(res);
     const std::string method = req.method == "HEAD" ? "GET" : req.method;
     std::string allowed;
     for (size_t i = 0; i < RouteCount(); ++i) {

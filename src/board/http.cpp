@@ -17,6 +17,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace k5::board::http {
 
@@ -349,17 +350,21 @@ bool Server::Serve() {
   getsockname(s.listen_fd, reinterpret_cast<sockaddr*>(&bound), &size);
   unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG;
   if (bound.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
-  s.daemon = MHD_start_daemon(
-      flags, 0, nullptr, nullptr, &Impl::OnRequestThunk, &s,
-      MHD_OPTION_LISTEN_SOCKET, MHD_socket(s.listen_fd),
-      MHD_OPTION_THREAD_POOL_SIZE, unsigned(s.limits.threads > 1 ? s.limits.threads : 0),
-      MHD_OPTION_CONNECTION_LIMIT, unsigned(s.limits.max_connections),
-      MHD_OPTION_CONNECTION_TIMEOUT, unsigned(s.limits.idle_seconds),
-      MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(s.limits.connection_memory),
-      MHD_OPTION_NOTIFY_CONNECTION, &Impl::OnConnection, &s,
-      MHD_OPTION_NOTIFY_COMPLETED, &Impl::OnCompleted, &s,
-      MHD_OPTION_EXTERNAL_LOGGER, &Log, nullptr,
-      MHD_OPTION_END);
+  std::vector<MHD_OptionItem> options = {
+      // The logger first, or early messages take the library's own.
+      {MHD_OPTION_EXTERNAL_LOGGER, intptr_t(&Log), nullptr},
+      {MHD_OPTION_LISTEN_SOCKET, s.listen_fd, nullptr},
+      // In a pool each loop gets its share of the total.
+      {MHD_OPTION_CONNECTION_LIMIT, s.limits.max_connections, nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, s.limits.idle_seconds, nullptr},
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(s.limits.connection_memory), nullptr},
+      {MHD_OPTION_NOTIFY_CONNECTION, intptr_t(&Impl::OnConnection), &s},
+      {MHD_OPTION_NOTIFY_COMPLETED, intptr_t(&Impl::OnCompleted), &s},
+  };
+  if (s.limits.threads > 1) options.push_back({MHD_OPTION_THREAD_POOL_SIZE, s.limits.threads, nullptr});
+  options.push_back({MHD_OPTION_END, 0, nullptr});
+  s.daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Impl::OnRequestThunk, &s, MHD_OPTION_ARRAY,
+                              options.data(), MHD_OPTION_END);
   if (!s.daemon) return false;
   s.watchdog = std::thread([&s] { s.Watch(); });
   char byte;
