@@ -231,7 +231,9 @@ struct Board::Impl : http::Handler {
   // client wrote itself). IPv6 clients count by their /64.
   std::string Client(const Request& req) const {
     if (settings.trust_proxy && req.has_header("X-Forwarded-For")) {
-      std::string list = req.get_header_value("X-Forwarded-For");
+      std::string list;  // of the last header line: a proxy appends to the end
+      for (const auto& [name, value] : req.headers)
+        if (QString::fromStdString(name).compare("X-Forwarded-For", Qt::CaseInsensitive) == 0) list = value;
       size_t comma = list.rfind(',');
       std::string last = comma == std::string::npos ? list : list.substr(comma + 1);
       const size_t b = last.find_first_not_of(" \t");

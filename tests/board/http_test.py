@@ -233,6 +233,12 @@ class ProxyClients(Board):
             with self.subTest(forwarded=forwarded):
                 got = [server.post_form("/posts", {"report": "x"}, {"X-Forwarded-For": f})[0] for f in forwarded]
                 self.assertEqual(got, expected)
+        # Two header lines: the proxy appended the last one.
+        for first in ["203.0.113.51", "203.0.113.52", "203.0.113.60"]:
+            raw = (b"POST /posts HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: 8\r\n"
+                   b"Content-Type: application/x-www-form-urlencoded\r\nX-Forwarded-For: %s\r\n"
+                   b"X-Forwarded-For: 203.0.113.60\r\n\r\nreport=x" % first.encode())
+            self.assertEqual(statuses(raw_exchange(server.port, raw)), [422 if first != "203.0.113.60" else 429])
 
 
 class Origins(Board):
@@ -294,10 +300,13 @@ class ErrorAnswers(Board):
     def test_a_failure_is_answered_and_logged_without_the_clients_control_characters(self):
         server = self.start(*UNLIMITED)
         sql(self.db, ["DROP TABLE posts"])
-        status, headers, page = server.get("/?q=%1B%5B2J%07x%0Ay")
-        self.assertEqual(status, 500)
-        self.assertEqual(headers["cache-control"], "no-store")
-        self.assertIn("サーバーで問題が起きました", page)
+        answer = raw_exchange(server.port, b"GET /?q=%1B%5B2J%07x%0Ay HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        self.assertEqual(statuses(answer), [500])
+        self.assertIn("サーバーで問題が起きました", answer.decode("utf-8", "replace"))
+        names = [name for name, _ in head_fields(answer)]
+        for header in SECURITY_HEADERS:
+            self.assertEqual(names.count(header), 1, header)
+        self.assertIn(("cache-control", "no-store"), head_fields(answer))
         log = server.log()
         self.assertIn(b"\\x1b[2J\\x07x\\x0ay", log)
         self.assertEqual(re.findall(rb"[\x00-\x09\x0b-\x1f\x7f]", log), [])
