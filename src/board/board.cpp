@@ -403,7 +403,9 @@ struct Board::Impl : http::Handler {
     }
   }
 
-  static void Cacheable(Response& res) { res.set_header("Cache-Control", "public, max-age=10"); }
+  // A shared cache (the nginx site's) may answer for the board for 10 s; a browser
+  // asks each time, with the tag, so a visitor sees their own post at once.
+  static void Cacheable(Response& res) { res.set_header("Cache-Control", "public, max-age=0, s-maxage=10"); }
 
   // One line on standard error; what the client sent is shown, never obeyed.
   static void Log(const Request& req, const std::string& what) {

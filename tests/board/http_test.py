@@ -323,7 +323,7 @@ class Caching(Board):
             with self.subTest(path=path):
                 status, headers, body = server.get(path)
                 self.assertEqual(status, 200)
-                self.assertRegex(headers["cache-control"], r"^public, max-age=\d+$")
+                self.assertEqual(headers["cache-control"], "public, max-age=0, s-maxage=10")
                 tag = headers["etag"]
                 for seen in [tag, "W/" + tag, '"other", ' + tag]:
                     status, again, body = server.get(path, {"If-None-Match": seen})

@@ -51,6 +51,7 @@ class Nginx:
         self.port = free_port()
         site = site.replace("listen 80;", "listen 127.0.0.1:%d;" % self.port).replace("listen [::]:80;", "")
         site = site.replace("server 127.0.0.1:8080;", "server 127.0.0.1:%d;" % board_port)
+        site = site.replace("/var/lib/nginx/kavro5-board-cache", os.path.join(folder, "cache"))
         with open(os.path.join(folder, "site.conf"), "w") as f:
             f.write(site)
         temp = "".join("%s_temp_path %s/%s;\n" % (kind, folder, kind)
@@ -133,6 +134,10 @@ class BehindNginx(unittest.TestCase):
                     self.assertTrue(link.startswith("/board/"), link)
         status, headers, _ = self.nginx.request("127.0.0.4", "GET", "/board")
         self.assertEqual((status, headers["location"].rsplit(":%d" % self.nginx.port, 1)[-1]), (308, "/board/"))
+        # The ranking is kept by nginx for a moment; the tag lets a browser revalidate.
+        first = self.nginx.request("127.0.0.4", "GET", "/board/")
+        again = self.nginx.request("127.0.0.5", "GET", "/board/", headers={"If-None-Match": first[1]["etag"]})
+        self.assertEqual(again[0], 304)
         # A page of another site cannot post through a visitor.
         evil = dict(own, Origin="https://evil.example", **{"Sec-Fetch-Site": "cross-site"})
         self.assertEqual(self.nginx.request("127.0.0.4", "POST", "/board/posts", "report=x", evil)[0], 403)
