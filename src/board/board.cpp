@@ -26,9 +26,8 @@ namespace {
 using http::Request;
 using http::Response;
 
-// One request as a handler sees it: the library's request, and for a POST its
-// body and, when it is a form, the form's fields. The body is read here rather
-// than by the library, which caps forms at 8 KiB, far below a long report.
+// One request as a handler sees it: the request, and for a POST its body and,
+// when it is a form, the form's fields.
 struct Call {
   const Request& req;
   std::string body;
