@@ -18,7 +18,7 @@ run=(
   libpci-dev pci.ids
   libicu-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  libcpp-httplib-dev libqt6sql6-sqlite
+  libmicrohttpd-dev libqt6sql6-sqlite
 )
 test=(
   ccache
@@ -36,6 +36,8 @@ test=(
   mmdebstrap
   # The board's benchmark (bench/board_bench) drives it with wrk.
   wrk
+  # The board behind a real proxy.
+  nginx
 )
 board=(
   libqt6sql6-psql

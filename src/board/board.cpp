@@ -1,19 +1,20 @@
 #include "board/board.h"
 
-#include <httplib.h>
-
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <charconv>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <regex>
 
 #include "board/delete_key.h"
 #include "board/html.h"
+#include "board/http.h"
 #include "board/pages.h"
 #include "board/post_reader.h"
 #include "board/rate_limit.h"
@@ -24,12 +25,11 @@ namespace k5::board {
 
 namespace {
 
-using httplib::Request;
-using httplib::Response;
+using http::Request;
+using http::Response;
 
-// One request as a handler sees it: the library's request, and for a POST its
-// body and, when it is a form, the form's fields. The body is read here rather
-// than by the library, which caps forms at 8 KiB, far below a long report.
+// One request as a handler sees it: the request, and for a POST its body and,
+// when it is a form, the form's fields.
 struct Call {
   const Request& req;
   std::string body;
@@ -112,10 +112,9 @@ std::string PostJson(const Post& p) {
 
 }  // namespace
 
-struct Board::Impl {
+struct Board::Impl : http::Handler {
   Settings settings;
   Store& store;
-  httplib::Server server;
   RateLimit posts;
   RateLimit reads;
 
@@ -137,6 +136,7 @@ struct Board::Impl {
     if (filter.size() > 400) filter.resize(0);
     const RankingView view = ViewOf(call, filter);
     SendHtml(res, 200, RankingPageHtml(store.Ranking(QueryOf(view)), view));
+    if (view.page == 1) Cacheable(res);
   }
 
   void Form(const Call&, Response& res) { SendHtml(res, 200, FormPageHtml({}, "")); }
@@ -168,6 +168,7 @@ struct Board::Impl {
       if (!other) message = "比較する投稿が見つかりません。";
     }
     SendHtml(res, 200, PostPageHtml(*post, store.Place(post->figures.total), other, message, store.Histogram()));
+    Cacheable(res);
   }
 
   void DeletePost(const Call& call, Response& res) {
@@ -271,55 +272,199 @@ struct Board::Impl {
   static bool IsApi(const Request& req) { return req.path.rfind("/api/", 0) == 0; }
 
   // The client a limit counts against: the peer, or behind a proxy we were told
-  // to trust, the address that proxy added last.
+  // to trust, the address that proxy appended last (what comes before it, the
+  // client wrote itself). IPv6 clients count by their /64.
   std::string Client(const Request& req) const {
     if (settings.trust_proxy && req.has_header("X-Forwarded-For")) {
-      std::string list = req.get_header_value("X-Forwarded-For");
+      std::string list;  // of the last header line: a proxy appends to the end
+      for (const auto& [name, value] : req.headers)
+        if (QString::fromStdString(name).compare("X-Forwarded-For", Qt::CaseInsensitive) == 0) list = value;
       size_t comma = list.rfind(',');
       std::string last = comma == std::string::npos ? list : list.substr(comma + 1);
       const size_t b = last.find_first_not_of(" \t");
       const size_t e = last.find_last_not_of(" \t");
-      if (b != std::string::npos) return last.substr(b, e - b + 1);
+      std::string group = b == std::string::npos ? "" : http::ClientGroup(last.substr(b, e - b + 1));
+      if (!group.empty()) return group;
     }
-    return req.remote_addr;
+    const std::string group = http::ClientGroup(req.peer);
+    return group.empty() ? req.peer : group;
   }
 
-  httplib::Server::HandlerResponse BeforeRoute(const Request& req, Response& res) {
+  // A form is posted only by a page of the board itself. A browser says where
+  // the post comes from (Sec-Fetch-Site, which no page can set); an older one
+  // sends Origin, which must name the host the request went to. A post that
+  // carries neither comes from no browser, so no visitor is being used.
+  static bool FromOwnPages(const Request& req) {
+    const std::string site = req.get_header_value("Sec-Fetch-Site");
+    if (!site.empty()) return site == "same-origin" || site == "none";
+    const std::string origin = req.get_header_value("Origin");
+    if (origin.empty()) return true;
+    const size_t scheme = origin.find("://");
+    if (scheme == std::string::npos) return false;  // "null" among others
+    const std::string host = origin.substr(scheme + 3);
+    return !host.empty() && host.find('/') == std::string::npos &&
+           QString::fromStdString(host).compare(QString::fromStdString(req.get_header_value("Host")),
+                                                Qt::CaseInsensitive) == 0;
+  }
+
+  static bool IsJson(const Request& req) {
+    std::string type = req.get_header_value("Content-Type");
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
+    return QString::fromStdString(type).compare("application/json", Qt::CaseInsensitive) == 0;
+  }
+
+  void Deny(const Request& req, Response& res, int status, const std::string& title, const std::string& message) {
+    if (IsApi(req))
+      SendApiError(res, status, message);
+    else
+      SendHtml(res, status, MessagePageHtml(title, message));
+  }
+
+  // The board's own address below the proxy's path: "/" or "/kavro5/".
+  std::string Link(const std::string& path) const { return settings.base_path + path.substr(1); }
+
+  // Makes the request's path the board's own ("/kavro5/posts/1" -> "/posts/1"),
+  // once, before anything else looks at it. False when it is not below the base.
+  bool StripBase(Request& req) const {
+    if (settings.base_path == "/") return true;
+    if (req.path.rfind(settings.base_path, 0) != 0) return false;
+    req.path = req.path.substr(settings.base_path.size() - 1);
+    return true;
+  }
+
+  // ---- What every request passes ----
+
+  bool Admit(Request& req, Response& res) override {
+    if (settings.base_path != "/" && req.path + "/" == settings.base_path) {
+      res.status = 308;  // "/kavro5" -> "/kavro5/"
+      res.set_header("Location", "/");
+      return false;
+    }
+    if (!StripBase(req)) {
+      NotFound(res);
+      return false;
+    }
     int retry_after = 0;
     RateLimit& limit = req.method == "POST" ? posts : reads;
-    if (limit.Take(Client(req), retry_after)) return httplib::Server::HandlerResponse::Unhandled;
-    res.set_header("Retry-After", std::to_string(retry_after));
-    const std::string message = "リクエストが多すぎます。" + std::to_string(retry_after) +
-                                " 秒ほど待ってから、もう一度お試しください。";
-    if (IsApi(req))
-      SendApiError(res, 429, message);
-    else
-      SendHtml(res, 429, MessagePageHtml("しばらくお待ちください", message));
-    return httplib::Server::HandlerResponse::Handled;
+    if (!limit.Take(Client(req), retry_after)) {
+      res.set_header("Retry-After", std::to_string(retry_after));
+      Deny(req, res, 429, "しばらくお待ちください",
+              "リクエストが多すぎます。" + std::to_string(retry_after) + " 秒ほど待ってから、もう一度お試しください。");
+      return false;
+    }
+    if (req.method != "POST") return true;
+    if (IsApi(req) && !IsJson(req)) {
+      Deny(req, res, 415, "エラー", "Content-Type: application/json で送ってください。");
+      return false;
+    }
+    if (!IsApi(req) && !FromOwnPages(req)) {
+      Deny(req, res, 403, "エラー", "ほかのサイトからの送信は受け付けていません。この掲示板のページから送ってください。");
+      return false;
+    }
+    return true;
   }
 
-  // Pages for the errors the library answers itself (no route, body too large).
-  httplib::Server::HandlerResponse OnError(const Request& req, Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+  void Handle(Request& req, Response& res) override {
+    const std::string method = req.method == "HEAD" ? "GET" : req.method;
+    std::string allowed;
+    for (size_t i = 0; i < RouteCount(); ++i) {
+      std::smatch m;
+      if (!std::regex_match(req.path, m, RoutePattern(i))) continue;
+      if (method != kRoutes[i].method) {
+        allowed += (allowed.empty() ? "" : ", ") + std::string(kRoutes[i].method);
+        continue;
+      }
+      req.matches.assign(m.begin(), m.end());
+      Call call{req, std::move(req.body), {}};
+      if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+        call.form = ReadForm(call.body);
+      try {
+        (this->*kRoutes[i].handler)(call, res);
+      } catch (const std::exception& e) {
+        Log(req, e.what());
+        res = Response();
+        Refuse(req, res, 500);
+      }
+      return;
+    }
+    if (allowed.empty()) return NotFound(res);
+    if (allowed.find("GET") != std::string::npos) allowed += ", HEAD";
+    res.set_header("Allow", allowed);
+    Deny(req, res, 405, "エラー", "この方法では使えないアドレスです。");
+  }
+
+  void Refuse(const Request& req, Response& res, int status) override {
     std::string message = "リクエストを処理できませんでした。";
-    if (res.status == 404) message = "お探しのページや投稿はありません。";
-    if (res.status == 413) message = "送られた内容が大きすぎます（256 KiB まで）。";
-    if (IsApi(req))
-      SendApiError(res, res.status, message);
-    else
-      SendHtml(res, res.status, MessagePageHtml("エラー", message));
-    return httplib::Server::HandlerResponse::Handled;
+    if (status == 413) message = "送られた内容が大きすぎます（256 KiB まで）。";
+    if (status == 431) message = "リクエストのヘッダーが多すぎます。";
+    if (status == 500) message = "サーバーで問題が起きました。しばらくしてからもう一度お試しください。";
+    Deny(req, res, status, "エラー", message);
   }
 
-  static void Headers(Response& res) {
+  void Finish(const Request& req, Response& res) override {
     res.set_header("Content-Security-Policy", kSecurityPolicy);
     res.set_header("X-Content-Type-Options", "nosniff");
     res.set_header("Referrer-Policy", "no-referrer");
     res.set_header("X-Frame-Options", "DENY");
+    // The Windows program's embedded browser draws in its newest document mode only when asked.
+    res.set_header("X-UA-Compatible", "IE=edge");
     if (!res.has_header("Cache-Control")) res.set_header("Cache-Control", "no-store");
+    if (settings.base_path != "/") {
+      const std::string location = res.get_header_value("Location");
+      if (!location.empty() && location[0] == '/') res.set_header("Location", Link(location));
+      if (res.get_header_value("Content-Type").rfind("text/html", 0) == 0) res.body = BelowBase(res.body);
+    }
+    if (res.status == 200 && res.get_header_value("Cache-Control").rfind("public", 0) == 0) Revalidate(req, res);
   }
 
-  void Install();
+  // A page's links below the base path. Pages are built from escaped parts, where
+  // every quote of a text became &quot;, so `="/` starts only the board's own
+  // links (href, src, action), never a visitor's text.
+  std::string BelowBase(const std::string& page) const {
+    std::string out;
+    out.reserve(page.size() + 1024);
+    size_t from = 0;
+    for (size_t at; (at = page.find("=\"/", from)) != std::string::npos; from = at + 3) {
+      out.append(page, from, at - from);
+      out += "=\"" + settings.base_path;
+    }
+    out.append(page, from, std::string::npos);
+    return out;
+  }
+
+  // A page anyone may keep a short while: its tag, and 304 when the visitor has it.
+  static void Revalidate(const Request& req, Response& res) {
+    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromRawData(res.body.data(), qsizetype(res.body.size())),
+                                                       QCryptographicHash::Sha256);
+    const std::string tag = "\"" + digest.left(16).toHex().toStdString() + "\"";
+    res.set_header("ETag", tag);
+    for (QString seen : QString::fromStdString(req.get_header_value("If-None-Match")).split(',')) {
+      seen = seen.trimmed();
+      if (seen.startsWith("W/")) seen = seen.mid(2);
+      if (seen.toStdString() == tag || seen == "*") {
+        res.status = 304;
+        res.body.clear();
+        return;
+      }
+    }
+  }
+
+  // A shared cache (the nginx site's) may answer for the board for 10 s; a browser
+  // asks each time, with the tag, so a visitor sees their own post at once.
+  static void Cacheable(Response& res) { res.set_header("Cache-Control", "public, max-age=0, s-maxage=10"); }
+
+  // One line on standard error; what the client sent is shown, never obeyed.
+  static void Log(const Request& req, const std::string& what) {
+    std::string target = req.path;
+    for (size_t i = 0; i < req.params.size(); ++i)
+      target += (i ? "&" : "?") + req.params[i].first + "=" + req.params[i].second;
+    std::fprintf(stderr, "kavro5-board: %s %s: %s\n", http::LogSafe(req.method).c_str(),
+                 http::LogSafe(target).c_str(), http::LogSafe(what).c_str());
+  }
+
+  static const std::regex& RoutePattern(size_t i);
+  static size_t RouteCount();
 };
 
 // Every address the board answers.
@@ -337,72 +482,40 @@ const Board::Impl::Route Board::Impl::kRoutes[] = {
     {"POST", R"(/api/runs)",           &Impl::ApiCreate},
 };
 
-void Board::Impl::Install() {
-  for (const Route& route : kRoutes) {
-    const Handler h = route.handler;
-    if (std::string(route.method) == "GET") {
-      server.Get(route.path, [this, h](const Request& req, Response& res) { (this->*h)(Call{req, {}, {}}, res); });
-    } else {
-      server.Post(route.path, [this, h](const Request& req, Response& res, const httplib::ContentReader& read) {
-        Call call{req, {}, {}};
-        // A declared length over the limit is refused before a byte of it is read.
-        if (req.get_header_value<uint64_t>("Content-Length") > kMaxBody) {
-          res.status = 413;
-          return;
-        }
-        const bool whole = read([&call](const char* data, size_t size) {
-          call.body.append(data, size);
-          return call.body.size() <= kMaxBody;
-        });
-        if (!whole) {
-          res.status = res.status == 413 || call.body.size() > kMaxBody ? 413 : 400;
-          return;
-        }
-        if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
-          call.form = ReadForm(call.body);
-        (this->*h)(call, res);
-      });
-    }
-  }
-  server.set_payload_max_length(kMaxBody);
-  // Headers and body leave in separate writes; without this each answer waited
-  // for the client's delayed acknowledgement (some 40 ms).
-  server.set_tcp_nodelay(true);
-  server.set_pre_routing_handler([this](const Request& req, Response& res) { return BeforeRoute(req, res); });
-  server.set_error_handler(httplib::Server::HandlerWithResponse(
-      [this](const Request& req, Response& res) { return OnError(req, res); }));
-  server.set_post_routing_handler([](const Request&, Response& res) { Headers(res); });
-  server.set_exception_handler([](const Request& req, Response& res, std::exception_ptr ep) {
-    std::string what = "unknown error";
-    try {
-      std::rethrow_exception(ep);
-    } catch (const std::exception& e) {
-      what = e.what();
-    } catch (...) {
-    }
-    std::fprintf(stderr, "kavro5-board: %s %s: %s\n", req.method.c_str(), req.path.c_str(), what.c_str());
-    const std::string message = "サーバーで問題が起きました。しばらくしてからもう一度お試しください。";
-    if (IsApi(req))
-      SendApiError(res, 500, message);
-    else
-      SendHtml(res, 500, MessagePageHtml("エラー", message));
-    Headers(res);
-  });
-  const int threads = settings.threads;
-  server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+size_t Board::Impl::RouteCount() { return std::size(kRoutes); }
+
+const std::regex& Board::Impl::RoutePattern(size_t i) {
+  static const std::vector<std::regex> patterns = [] {
+    std::vector<std::regex> all;
+    for (const Route& route : kRoutes) all.emplace_back(route.path);
+    return all;
+  }();
+  return patterns[i];
 }
 
-Board::Board(const Settings& settings, Store& store) : impl_(std::make_unique<Impl>(settings, store)) {
-  impl_->Install();
+namespace {
+
+http::Limits LimitsOf(const Settings& s) {
+  http::Limits limits;
+  limits.threads = s.threads;
+  limits.max_connections = s.max_connections;
+  // Behind the proxy every connection comes from it; the proxy limits its clients.
+  limits.max_connections_per_client = s.trust_proxy ? 0 : s.max_connections_per_client;
+  limits.request_seconds = s.request_seconds;
+  limits.idle_seconds = std::min(s.request_seconds, 10);
+  limits.max_body = kMaxBody;
+  return limits;
 }
+
+}  // namespace
+
+Board::Board(const Settings& settings, Store& store)
+    : impl_(std::make_unique<Impl>(settings, store)),
+      server_(std::make_unique<http::Server>(LimitsOf(settings), *impl_)) {}
 Board::~Board() = default;
 
-int Board::Bind() {
-  if (impl_->settings.port == 0) return impl_->server.bind_to_any_port(impl_->settings.host);
-  return impl_->server.bind_to_port(impl_->settings.host, impl_->settings.port) ? impl_->settings.port : -1;
-}
-
-bool Board::Serve() { return impl_->server.listen_after_bind(); }
-void Board::Stop() { impl_->server.stop(); }
+int Board::Bind() { return server_->Bind(impl_->settings.host, impl_->settings.port); }
+bool Board::Serve() { return server_->Serve(); }
+void Board::Stop() { server_->Stop(); }
 
 }  // namespace k5::board

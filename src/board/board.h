@@ -1,17 +1,16 @@
 // The web server: its routes, the handlers of its pages and of its API, and the
-// guards every request passes (size, rate, headers).
+// guards every request passes (size, rate, origin) and the caching of public pages.
 #pragma once
 
 #include <memory>
 #include <string>
 
-namespace httplib {
-class Server;
-}
-
 namespace k5::board {
 
 class Store;
+namespace http {
+class Server;
+}
 
 struct Settings {
   std::string host = "127.0.0.1";
@@ -20,7 +19,11 @@ struct Settings {
   bool trust_proxy = false;    // take the client from X-Forwarded-For
   int posts_per_minute = 20;   // per client; 0: no limit
   int reads_per_minute = 600;  // per client; 0: no limit
-  int threads = 8;
+  int threads = 8;              // event loops, each serving many connections
+  int max_connections = 1000;   // open at once, in all
+  int max_connections_per_client = 16;  // without --trust-proxy; IPv6 per /64
+  int request_seconds = 20;     // for a request's headers and body
+  std::string base_path = "/";  // "/kavro5/" when a proxy serves the board there
 };
 
 inline constexpr size_t kMaxBody = 256 * 1024;
@@ -38,6 +41,7 @@ class Board {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  std::unique_ptr<http::Server> server_;
 };
 
 }  // namespace k5::board

@@ -29,7 +29,15 @@ const char kUsage[] =
     "                           (only behind a proxy that sets it)\n"
     "  --posts-per-minute N     posts a client may make a minute (default 20, 0: no limit)\n"
     "  --reads-per-minute N     pages a client may read a minute (default 600, 0: no limit)\n"
-    "  --threads N              requests answered at once (default 8)\n"
+    "  --threads N              requests answered at once (default 8); each thread\n"
+    "                           serves many connections, slow ones hold none\n"
+    "  --max-connections N      connections open at once (default 1000)\n"
+    "  --max-connections-per-client N\n"
+    "                           connections one client address may hold (default 16;\n"
+    "                           IPv6 counts per /64; with --trust-proxy the proxy limits)\n"
+    "  --request-timeout SECONDS\n"
+    "                           time for a request's headers and body (default 20)\n"
+    "  --base-path PATH         serve below PATH, as a proxy forwards it (default /)\n"
     "  --time-zone ZONE         zone of the times on the pages (default Asia/Tokyo)\n"
     "  -h, --help               show this help and exit\n"
     "\n"
@@ -89,6 +97,18 @@ k5::board::Settings ParseSettings(int argc, char** argv, int64_t& delete_id) {
       if (!k5::board::SetTimeZone(zone)) Usage("unknown time zone '" + zone + "'");
     } else if (arg == "--threads") {
       s.threads = Count(arg, value(), 1, 256);
+    } else if (arg == "--max-connections") {
+      s.max_connections = Count(arg, value(), 1, 100000);
+    } else if (arg == "--max-connections-per-client") {
+      s.max_connections_per_client = Count(arg, value(), 0, 100000);
+    } else if (arg == "--request-timeout") {
+      s.request_seconds = Count(arg, value(), 1, 3600);
+    } else if (arg == "--base-path") {
+      std::string path = value();
+      if (path.empty() || path[0] != '/' || path.find_first_of("?#\"\\<>") != std::string::npos)
+        Usage("'--base-path' needs a path such as /kavro5/");
+      if (path.back() != '/') path += '/';
+      s.base_path = path;
     } else {
       Usage("unknown option '" + arg + "'");
     }

@@ -47,15 +47,31 @@ def fresh_database(folder):
 
 class Server:
     def __init__(self, db, *extra, listen_port=0):
+        # Standard error goes to a file: a pipe nobody reads would stall the board once full.
+        self.errors = tempfile.TemporaryFile()
         self.proc = subprocess.Popen(
             [BOARD, "--listen", "127.0.0.1:%d" % listen_port, "--db", db, *extra],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            stdout=subprocess.PIPE, stderr=self.errors, text=True)
         line = self.proc.stdout.readline()
         m = re.search(r"listening on http://127\.0\.0\.1:(\d+)/", line)
         if not m:
             self.proc.kill()
-            raise RuntimeError("kavro5-board did not start: %r %r" % (line, self.proc.stderr.read()))
+            self.proc.wait()
+            raise RuntimeError("kavro5-board did not start: %r %r" % (line, self.log()))
         self.port = int(m.group(1))
+        self.pid = self.proc.pid
+
+    def log(self):
+        """What the board wrote on standard error so far, as bytes."""
+        if not self.errors.closed:
+            self.errors.seek(0)
+            self._log = self.errors.read()
+        return self._log
+
+    def _close(self):
+        self.log()
+        self.errors.close()
+        self.proc.stdout.close()
 
     def stop(self):
         if self.proc.poll() is None:
@@ -65,14 +81,13 @@ class Server:
             except subprocess.TimeoutExpired:
                 self.proc.kill()
                 self.proc.wait()
-        self.proc.stdout.close()
-        self.proc.stderr.close()
+        if not self.errors.closed:
+            self._close()
 
     def kill(self):
         self.proc.kill()
         self.proc.wait()
-        self.proc.stdout.close()
-        self.proc.stderr.close()
+        self._close()
 
     def request(self, method, path, body=None, headers=None):
         """(status, headers as a dict with lower-case names, body as text)"""

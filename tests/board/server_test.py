@@ -4,6 +4,7 @@ SQLite or (inside pg_virtualenv) PostgreSQL."""
 import json
 import os
 import re
+import socket
 import sqlite3
 import subprocess
 import sys
@@ -52,6 +53,18 @@ def run_json(total="60", **overrides):
                        "#  Debian GNU/Linux 12 (bookworm) Version 6.1.0"]}
     run.update(overrides)
     return run
+
+
+def raw_exchange(port, data, timeout=30):
+    """Sends bytes as they are and reads until the board closes the connection."""
+    with socket.create_connection(("127.0.0.1", port), timeout=timeout) as sock:
+        sock.sendall(data)
+        chunks = []
+        while True:
+            chunk = sock.recv(65536)
+            if not chunk:
+                return b"".join(chunks)
+            chunks.append(chunk)
 
 
 def rows_of_ranking(page):
@@ -287,15 +300,17 @@ class Escaping(BoardCase):
 
 class Limits(BoardCase):
     def test_a_body_over_256_kib_is_refused_unread(self):
-        cases = [(256 * 1024 - 100, 422), (256 * 1024 + 1, 413), (4 * 1024 * 1024, 413)]
-        for size, status in cases:
+        got, _, page = self.server.request("POST", "/posts", b"report=" + b"x" * (256 * 1024 - 107),
+                                           {"Content-Type": "application/x-www-form-urlencoded"})
+        self.assertEqual(got, 422)
+        # Over the limit: the answer comes on the headers alone, before any of the body.
+        for size in [256 * 1024 + 1, 4 * 1024 * 1024]:
             with self.subTest(size=size):
-                body = b"report=" + b"x" * (size - 7)
-                got, _, page = self.server.request("POST", "/posts", body,
-                                                   {"Content-Type": "application/x-www-form-urlencoded"})
-                self.assertEqual(got, status)
-                if status == 413:
-                    self.assertIn("256 KiB", page)
+                head = ("POST /posts HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                        "Content-Length: %d\r\n\r\n" % size).encode()
+                answer = raw_exchange(self.server.port, head)
+                self.assertTrue(answer.startswith(b"HTTP/1.1 413"), answer[:80])
+                self.assertIn("256 KiB", answer.decode("utf-8", "replace"))
         # Without a declared length: the reading stops at the limit.
         import http.client
         conn = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=30)

@@ -1,0 +1,392 @@
+#include "board/http.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace k5::board::http {
+
+namespace {
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+const std::pair<std::string, std::string>* FindField(const Fields& fields, std::string_view name, bool any_case) {
+  for (const auto& f : fields)
+    if (any_case ? SameName(f.first, name) : f.first == name) return &f;
+  return nullptr;
+}
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string AddressText(const sockaddr* addr) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (addr && addr->sa_family == AF_INET)
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(addr)->sin_addr, text, sizeof text);
+  else if (addr && addr->sa_family == AF_INET6)
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(addr)->sin6_addr, text, sizeof text);
+  return text;
+}
+
+void Log(void*, const char* format, va_list args) {
+  char line[1024];
+  std::vsnprintf(line, sizeof line, format, args);
+  std::string_view text(line);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  std::fprintf(stderr, "kavro5-board: %s\n", LogSafe(text).c_str());
+}
+
+}  // namespace
+
+bool Request::has_param(std::string_view name) const { return FindField(params, name, false); }
+std::string Request::get_param_value(std::string_view name) const {
+  auto* f = FindField(params, name, false);
+  return f ? f->second : std::string();
+}
+bool Request::has_header(std::string_view name) const { return FindField(headers, name, true); }
+std::string Request::get_header_value(std::string_view name) const {
+  auto* f = FindField(headers, name, true);
+  return f ? f->second : std::string();
+}
+
+void Response::set_header(std::string_view name, std::string_view value) {
+  for (auto& f : headers)
+    if (SameName(f.first, name)) {
+      f.second = value;
+      return;
+    }
+  headers.emplace_back(name, value);
+}
+bool Response::has_header(std::string_view name) const { return FindField(headers, name, true); }
+std::string Response::get_header_value(std::string_view name) const {
+  auto* f = FindField(headers, name, true);
+  return f ? f->second : std::string();
+}
+void Response::set_content(std::string content, std::string_view type) {
+  body = std::move(content);
+  set_header("Content-Type", type);
+}
+
+std::string ClientGroup(std::string_view address) {
+  const std::string text(address);
+  in_addr v4{};
+  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+    char out[INET_ADDRSTRLEN];
+    return inet_ntop(AF_INET, &v4, out, sizeof out);
+  }
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, text.c_str(), &v6) != 1) return "";
+  if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+    char out[INET_ADDRSTRLEN];
+    return inet_ntop(AF_INET, &v6.s6_addr[12], out, sizeof out);
+  }
+  std::memset(&v6.s6_addr[8], 0, 8);
+  char out[INET6_ADDRSTRLEN];
+  return std::string(inet_ntop(AF_INET6, &v6, out, sizeof out)) + "/64";
+}
+
+std::string LogSafe(std::string_view text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c < 0x20 || c >= 0x7f || c == '\\') {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += char(c);
+    }
+  }
+  return out;
+}
+
+struct Server::Impl {
+  Limits limits;
+  Handler& handler;
+  int listen_fd = -1;
+  int stop_pipe[2] = {-1, -1};
+  MHD_Daemon* daemon = nullptr;
+
+  // One TCP connection: its socket (shut down from the watchdog when a request
+  // takes too long) and the clock of the request it is reading.
+  struct Connection {
+    int fd = -1;
+    std::string group;
+    std::atomic<int64_t> since_ms{0};
+    std::atomic<bool> answering{false};
+    bool shut = false;  // under `mutex`
+  };
+  std::mutex mutex;
+  std::unordered_set<Connection*> connections;
+  std::unordered_map<std::string, int> per_group;
+
+  std::thread watchdog;
+  std::mutex watchdog_mutex;
+  std::condition_variable watchdog_wake;
+  bool stopping = false;
+
+  // One request as it comes in.
+  struct Incoming {
+    Request req;
+    Connection* connection = nullptr;
+  };
+
+  Impl(const Limits& l, Handler& h) : limits(l), handler(h) {
+    if (pipe2(stop_pipe, O_CLOEXEC) != 0) stop_pipe[0] = stop_pipe[1] = -1;
+  }
+
+  ~Impl() {
+    if (daemon) MHD_stop_daemon(daemon);  // closes the listening socket too
+    else if (listen_fd >= 0) close(listen_fd);
+    for (int fd : stop_pipe)
+      if (fd >= 0) close(fd);
+  }
+
+  static void Shut(Connection* c) {
+    if (!c->shut) shutdown(c->fd, SHUT_RDWR);  // MHD then reads the end and closes it
+    c->shut = true;
+  }
+
+  void Watch() {
+    const int64_t deadline = int64_t(limits.request_seconds) * 1000;
+    std::unique_lock wait(watchdog_mutex);
+    while (!stopping) {
+      watchdog_wake.wait_for(wait, std::chrono::milliseconds(250));
+      const int64_t now = NowMs();
+      std::lock_guard lock(mutex);
+      for (Connection* c : connections)
+        if (!c->answering && now - c->since_ms > deadline) Shut(c);
+    }
+  }
+
+  static void OnConnection(void* cls, MHD_Connection* connection, void** context,
+                           MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<Impl*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+      auto* c = new Connection;
+      const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+      const MHD_ConnectionInfo* addr = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+      c->fd = fd ? fd->connect_fd : -1;
+      c->group = ClientGroup(AddressText(addr ? addr->client_addr : nullptr));
+      c->since_ms = NowMs();
+      *context = c;
+      std::lock_guard lock(self->mutex);
+      self->connections.insert(c);
+      const int open = ++self->per_group[c->group];
+      // Refused at once: one client cannot take the connections meant for all.
+      if (self->limits.max_connections_per_client > 0 && open > self->limits.max_connections_per_client) Shut(c);
+    } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+      auto* c = static_cast<Connection*>(*context);
+      if (!c) return;
+      std::lock_guard lock(self->mutex);
+      self->connections.erase(c);
+      auto it = self->per_group.find(c->group);
+      if (it != self->per_group.end() && --it->second <= 0) self->per_group.erase(it);
+      delete c;
+      *context = nullptr;
+    }
+  }
+
+  static void OnCompleted(void* cls, MHD_Connection* connection, void** request, MHD_RequestTerminationCode) {
+    auto* in = static_cast<Incoming*>(*request);
+    Connection* c = in ? in->connection : nullptr;
+    if (!c) {
+      const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+      c = info ? static_cast<Connection*>(info->socket_context) : nullptr;
+    }
+    if (c) {  // the next request's clock starts now
+      c->since_ms = NowMs();
+      c->answering = false;
+    }
+    delete in;
+    *request = nullptr;
+    (void)cls;
+  }
+
+  static MHD_Result Collect(void* cls, MHD_ValueKind, const char* key, const char* value) {
+    static_cast<Fields*>(cls)->emplace_back(key ? key : "", value ? value : "");
+    return MHD_YES;
+  }
+
+  MHD_Result Send(MHD_Connection* connection, const Request& req, Response& res, bool close) {
+    handler.Finish(req, res);
+    if (close) res.set_header("Connection", "close");
+    MHD_Response* r = MHD_create_response_from_buffer(res.body.size(), res.body.data(), MHD_RESPMEM_MUST_COPY);
+    if (!r) return MHD_NO;
+    for (const auto& [name, value] : res.headers) MHD_add_response_header(r, name.c_str(), value.c_str());
+    const MHD_Result queued = MHD_queue_response(connection, unsigned(res.status), r);
+    MHD_destroy_response(r);
+    return queued;
+  }
+
+  MHD_Result Refuse(MHD_Connection* connection, const Request& req, int status) {
+    Response res;
+    handler.Refuse(req, res, status);
+    return Send(connection, req, res, true);
+  }
+
+  MHD_Result OnRequest(MHD_Connection* connection, const char* url, const char* method, const char* upload_data,
+                       size_t* upload_size, void** request) {
+    auto* in = static_cast<Incoming*>(*request);
+    if (!in) {  // the headers are in
+      in = new Incoming;
+      *request = in;
+      const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+      in->connection = info ? static_cast<Connection*>(info->socket_context) : nullptr;
+      Request& req = in->req;
+      req.method = method;
+      req.path = url;
+      const MHD_ConnectionInfo* addr = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+      req.peer = AddressText(addr ? addr->client_addr : nullptr);
+      MHD_get_connection_values(connection, MHD_HEADER_KIND, Collect, &req.headers);
+      MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, Collect, &req.params);
+      if (req.headers.size() > limits.max_headers) return Refuse(connection, req, 431);
+      const std::string length = req.get_header_value("Content-Length");
+      if (!length.empty() && (length.size() > 12 || std::strtoull(length.c_str(), nullptr, 10) > limits.max_body))
+        return Refuse(connection, req, 413);  // before a byte of it is read
+      Response res;
+      if (!handler.Admit(req, res)) return Send(connection, req, res, true);
+      return MHD_YES;
+    }
+    if (*upload_size > 0) {
+      // A body without a declared length that outgrows the limit: nothing can be
+      // answered in the middle of it, so the connection ends here.
+      if (in->req.body.size() + *upload_size > limits.max_body) return MHD_NO;
+      in->req.body.append(upload_data, *upload_size);
+      *upload_size = 0;
+      return MHD_YES;
+    }
+    if (in->connection) in->connection->answering = true;
+    Response res;
+    try {
+      handler.Handle(in->req, res);
+    } catch (...) {
+      res = Response();
+      handler.Refuse(in->req, res, 500);
+    }
+    return Send(connection, in->req, res, false);
+  }
+
+  static MHD_Result OnRequestThunk(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                                   const char*, const char* upload_data, size_t* upload_size, void** request) {
+    return static_cast<Impl*>(cls)->OnRequest(connection, url, method, upload_data, upload_size, request);
+  }
+};
+
+Server::Server(const Limits& limits, Handler& handler) : impl_(std::make_unique<Impl>(limits, handler)) {}
+
+Server::~Server() {
+  Stop();
+  if (impl_->watchdog.joinable()) {
+    {
+      std::lock_guard lock(impl_->watchdog_mutex);
+      impl_->stopping = true;
+    }
+    impl_->watchdog_wake.notify_all();
+    impl_->watchdog.join();
+  }
+}
+
+int Server::Bind(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return -1;
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+    if (fd < 0) continue;
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 511) != 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  if (fd < 0) return -1;
+  sockaddr_storage bound{};
+  socklen_t size = sizeof bound;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
+  impl_->listen_fd = fd;
+  return bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                     : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+}
+
+bool Server::Serve() {
+  Impl& s = *impl_;
+  if (s.listen_fd < 0 || s.stop_pipe[0] < 0) return false;
+  sockaddr_storage bound{};
+  socklen_t size = sizeof bound;
+  getsockname(s.listen_fd, reinterpret_cast<sockaddr*>(&bound), &size);
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG;
+  if (bound.ss_family == AF_INET6) flags |= MHD_USE_IPv6;
+  std::vector<MHD_OptionItem> options = {
+      // The logger first, or early messages take the library's own.
+      {MHD_OPTION_EXTERNAL_LOGGER, intptr_t(&Log), nullptr},
+      {MHD_OPTION_LISTEN_SOCKET, s.listen_fd, nullptr},
+      // In a pool each loop gets its share of the total.
+      {MHD_OPTION_CONNECTION_LIMIT, s.limits.max_connections, nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, s.limits.idle_seconds, nullptr},
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(s.limits.connection_memory), nullptr},
+      {MHD_OPTION_NOTIFY_CONNECTION, intptr_t(&Impl::OnConnection), &s},
+      {MHD_OPTION_NOTIFY_COMPLETED, intptr_t(&Impl::OnCompleted), &s},
+  };
+  if (s.limits.threads > 1) options.push_back({MHD_OPTION_THREAD_POOL_SIZE, s.limits.threads, nullptr});
+  options.push_back({MHD_OPTION_END, 0, nullptr});
+  s.daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Impl::OnRequestThunk, &s, MHD_OPTION_ARRAY,
+                              options.data(), MHD_OPTION_END);
+  if (!s.daemon) return false;
+  s.watchdog = std::thread([&s] { s.Watch(); });
+  char byte;
+  while (read(s.stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+  {
+    std::lock_guard lock(s.watchdog_mutex);
+    s.stopping = true;
+  }
+  s.watchdog_wake.notify_all();
+  s.watchdog.join();
+  MHD_stop_daemon(s.daemon);
+  s.daemon = nullptr;
+  s.listen_fd = -1;
+  return true;
+}
+
+void Server::Stop() {
+  if (impl_->stop_pipe[1] >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] ssize_t n = write(impl_->stop_pipe[1], &byte, 1);
+  }
+}
+
+}  // namespace k5::board::http

@@ -1,0 +1,92 @@
+// The board's HTTP layer: our own request and answer, and a server that bounds
+// every connection so that slow or hostile clients hold no thread. Requests are
+// read by a few event-driven threads; a handler runs only once the whole request
+// (headers and body) is in.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace k5::board::http {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+struct Request {
+  std::string method;
+  std::string path;     // percent-decoded, without the query
+  Fields params;        // the query, decoded, in order
+  Fields headers;       // names as sent
+  std::string body;
+  std::string peer;     // the connection's address
+  std::vector<std::string> matches;  // the route's groups, [0] the whole path
+
+  bool has_param(std::string_view name) const;
+  std::string get_param_value(std::string_view name) const;  // the first; "" when absent
+  bool has_header(std::string_view name) const;               // any case
+  std::string get_header_value(std::string_view name) const;  // the first; "" when absent
+};
+
+struct Response {
+  int status = 200;
+  Fields headers;
+  std::string body;
+
+  void set_header(std::string_view name, std::string_view value);  // replaces
+  bool has_header(std::string_view name) const;
+  std::string get_header_value(std::string_view name) const;
+  void set_content(std::string content, std::string_view type);
+};
+
+struct Limits {
+  int threads = 4;                      // event loops; each serves many connections
+  int max_connections = 1000;           // open connections in all
+  int max_connections_per_client = 16;  // per client address (IPv6: per /64); 0: none
+  int idle_seconds = 10;                // no byte either way for this long: closed
+  int request_seconds = 20;             // a request's headers and body must be in by then
+  size_t connection_memory = 32 * 1024; // per connection: the request line and headers fit in it
+  size_t max_headers = 100;             // header lines of a request
+  size_t max_body = 256 * 1024;
+};
+
+// What the board does with a request. Admit sees the headers before any of the
+// body is read; refusing there answers at once and closes the connection, so the
+// unread body is never taken for the next request.
+class Handler {
+ public:
+  virtual ~Handler() = default;
+  virtual bool Admit(Request& req, Response& res) = 0;
+  virtual void Handle(Request& req, Response& res) = 0;
+  // An answer the layer makes itself (413, 431, 500): the handler gives it a body.
+  virtual void Refuse(const Request& req, Response& res, int status) = 0;
+  // Last touch on every answer (common headers), once.
+  virtual void Finish(const Request& req, Response& res) = 0;
+};
+
+class Server {
+ public:
+  Server(const Limits& limits, Handler& handler);
+  ~Server();
+  // The port bound (the chosen one for port 0), or -1.
+  int Bind(const std::string& host, int port);
+  // Serves until Stop; false when the server cannot start.
+  bool Serve();
+  // Safe from a signal handler.
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The group a client address counts in: an IPv4 address as it is, an IPv6
+// address by its /64 (one subscriber's network), IPv4-mapped IPv6 as IPv4.
+// "" when the text is no address.
+std::string ClientGroup(std::string_view address);
+
+// Text for one log line: control characters and bytes past ASCII as \xHH.
+std::string LogSafe(std::string_view text);
+
+}  // namespace k5::board::http
