@@ -413,7 +413,9 @@ struct Board::Impl : http::Handler {
     if (settings.base_path != "/") {
       const std::string location = res.get_header_value("Location");
       if (!location.empty() && location[0] == '/') res.set_header("Location", Link(location));
-      if (res.get_header_value("Content-Type").rfind("text/html", 0) == 0) res.body = BelowBase(res.body);
+      const std::string type = res.get_header_value("Content-Type");
+      if (type.rfind("text/html", 0) == 0 || type.rfind("application/atom+xml", 0) == 0)
+        res.body = BelowBase(res.body);
     }
     if (res.status == 200 && res.get_header_value("Cache-Control").rfind("public", 0) == 0) Revalidate(req, res);
   }

@@ -300,7 +300,7 @@ class ErrorAnswers(Board):
     def test_a_failure_is_answered_and_logged_without_the_clients_control_characters(self):
         server = self.start(*UNLIMITED)
         sql(self.db, ["DROP TABLE posts"])
-        answer = raw_exchange(server.port, b"GET /?q=%1B%5B2J%07x%0Ay HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+        answer = raw_exchange(server.port, b"GET /?page=1&x=%1B%5B2J%07x%0Ay HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
         self.assertEqual(statuses(answer), [500])
         self.assertIn("サーバーで問題が起きました", answer.decode("utf-8", "replace"))
         names = [name for name, _ in head_fields(answer)]

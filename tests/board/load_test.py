@@ -127,7 +127,7 @@ class LoadTest:
         print("machine: %s, %d CPUs, load average %s; database: %s" % (
             model, os.cpu_count(),
             " ".join("%.2f" % x for x in os.getloadavg()), DB_KIND))
-        extra = ("--posts-per-minute", "0", "--reads-per-minute", "0")
+        extra = ("--posts-per-minute", "0", "--reads-per-minute", "0", "--max-connections-per-client", "0")
         with Folder() as folder:
             db = fresh_database(folder)
             server = Server(db, *extra)

@@ -67,9 +67,8 @@ class DeleteKeyIsNeverShown(BoardCase):
             self.assertNotIn(key, report)
             self.assertNotIn("delete_key", report)
         # Nor its log: the board's own output, read once it has stopped.
-        self.server.proc.terminate()
-        out, err = self.server.proc.communicate(timeout=30)
-        self.assertNotIn(key, out + err)
+        self.server.stop()
+        self.assertNotIn(key.encode(), self.server.log())
         type(self).server = Server(self.db, *self.extra)
 
 
@@ -182,7 +181,7 @@ class DeleteKeys(BoardCase):
         pid = self.post_id(BLOCKS[0])
         salt = bytes(range(16))
         digest = hashlib.pbkdf2_hmac("sha256", key.encode(), salt, 1000, 32)
-        sql(self.db, ["UPDATE posts SET key_hash = 'pbkdf2-sha256$1000$%s$%s' WHERE id = %d"
+        sql(self.db, ["UPDATE post_reports SET key_hash = 'pbkdf2-sha256$1000$%s$%s' WHERE id = %d"
                       % (salt.hex(), digest.hex(), pid)])
         status, _, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": "old-key-1"})
         self.assertEqual(status, 403)
