@@ -76,7 +76,7 @@ if [ -e "$root/bin/kavro5-board" ]; then
   check "the board's unit is installed" '[ -f "$unit" ]'
   check "the board's manual page is installed" '[ -f "$root/share/man/man1/kavro5-board.1.gz" ]'
   check "the unit starts the board of the prefix" \
-    'grep -qx "ExecStart=/usr/bin/kavro5-board --listen 127.0.0.1:8080 --db /var/lib/kavro5-board/board.sqlite" "$unit"'
+    'grep -qx "ExecStart=/usr/bin/kavro5-board --listen 127.0.0.1:8080 --db /var/lib/kavro5-board/board.sqlite --trust-proxy --base-path /board/" "$unit"'
   sed "s|^ExecStart=/usr/bin/kavro5-board|ExecStart=$root/bin/kavro5-board|" "$unit" >"$work/kavro5-board.service"
 else
   check "no unit without the board" '[ ! -e "$unit" ]'
