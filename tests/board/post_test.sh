@@ -154,12 +154,14 @@ iconv_t iconv_open(const char* to, const char* from) {
 }
 C
 then
+  # A sanitizer build wants its run-time first; the stand-in library must not stop it.
+  preload_asan="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
   before=$(curl -s "${url}api/runs" | grep -o '"matching": [0-9]*')
-  LD_PRELOAD="$work/no_cp932.so" "$kavro5" --post "$url" >"$work/out" 2>"$work/err"; rc=$?
+  ASAN_OPTIONS="$preload_asan" LD_PRELOAD="$work/no_cp932.so" "$kavro5" --post "$url" >"$work/out" 2>"$work/err"; rc=$?
   check "--post without the CP932 converter: status 1, one line, nothing posted (rc $rc: $(cat "$work/err"))" \
         '[ $rc -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] && [ ! -s "$work/out" ] &&
          [ "$(curl -s "${url}api/runs" | grep -o "\"matching\": [0-9]*")" = "$before" ]'
-  LD_PRELOAD="$work/no_cp932.so" timeout 60 "$board_bin" --listen 127.0.0.1:0 --db "$work/other.sqlite" \
+  ASAN_OPTIONS="$preload_asan" LD_PRELOAD="$work/no_cp932.so" timeout 60 "$board_bin" --listen 127.0.0.1:0 --db "$work/other.sqlite" \
       >"$work/out" 2>"$work/err"; rc=$?
   check "the board without the CP932 converter: status 1, not listening (rc $rc: $(cat "$work/err"))" \
         '[ $rc -eq 1 ] && ! grep -q listening "$work/out" && [ -s "$work/err" ]'
