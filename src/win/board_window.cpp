@@ -239,18 +239,7 @@ std::string BoardUrl() {
 
 TForm3::TForm3(std::string board_url, bool open_browser, BrowserFactory make_browser)
     : board_url_(std::move(board_url)), open_browser_(open_browser), make_browser_(std::move(make_browser)) {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = AppInstance();
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = kClass;
-    RegisterClassExW(&wc);
-    registered = true;
-  }
+  RegisterWindowClass(kClass, Proc, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
   const SIZE design = OuterSize(kDesignBrowserWidth, kDesignBrowserHeight);
   hwnd_ = CreateWindowExW(0, kClass, W("KAVRO結果掲示板").c_str(), kStyle, kDesignLeft, kDesignTop, design.cx,
                           design.cy, nullptr, nullptr, AppInstance(), this);

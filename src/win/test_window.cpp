@@ -27,18 +27,7 @@ double SteadySeconds() {
 }  // namespace
 
 TForm2::TForm2(bool visible) : visible_(visible), clock_(SteadySeconds) {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = AppInstance();
-    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    wc.lpszClassName = kClass;
-    RegisterClassExW(&wc);
-    registered = true;
-  }
+  RegisterWindowClass(kClass, Proc, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   const SIZE outer = OuterSize();
   hwnd_ = CreateWindowExW(kExStyle, kClass, L"KAVRO5", kStyle, 0, 0, outer.cx, outer.cy, nullptr, nullptr,
                           AppInstance(), this);
