@@ -45,9 +45,13 @@ killed=$!
 while kill -0 "$killed" 2>/dev/null && [ ! -e "$dir/K5I3.BMP" ]; do sleep 0.01; done
 kill -KILL "$killed"
 wait "$killed" 2>/dev/null
+# The killed run left its images; wait for the next start's own, so that
+# the interrupt reaches a program that is running its passes.
+touch "$work/killed"
+fresh() { [ -n "$(find "$dir" -name K5I3.BMP -newer "$work/killed")" ]; }
 (cd "$dir" && exec "$bin" --run --quiet >/dev/null 2>"$work/third.err") &
 third=$!
-while kill -0 "$third" 2>/dev/null && [ ! -e "$dir/K5I3.BMP" ]; do sleep 0.01; done
+while kill -0 "$third" 2>/dev/null && ! fresh; do sleep 0.01; done
 if kill -0 "$third" 2>/dev/null; then
   kill -INT "$third"
   wait "$third"

@@ -66,12 +66,17 @@ killed=$!
 while kill -0 "$killed" 2>/dev/null && [ ! -e "$dir/K5I3.BMP" ]; do sleep 0.01; done
 kill -KILL "$killed"
 wait "$killed" 2>/dev/null
+# The killed run left its images; wait for the next start's own, so that
+# the interrupt reaches a program that is running its passes.
+touch "$work/killed"
+fresh() { [ -n "$(find "$dir" -name K5I3.BMP -newer "$work/killed")" ]; }
 start_on_console "$dir" /dev/null "$work/third.err" --run --quiet
-while kill -0 "$pid" 2>/dev/null && [ ! -e "$dir/K5I3.BMP" ]; do sleep 0.01; done
+while kill -0 "$pid" 2>/dev/null && ! fresh; do sleep 0.01; done
 if kill -0 "$pid" 2>/dev/null; then
   kill -INT "$pid"
   wait "$launcher"
-  [ $? = 130 ] || bad "Ctrl-C did not end the start after a killed program with status 130"
+  status=$?
+  [ "$status" = 130 ] || bad "Ctrl-C did not end the start after a killed program with status 130 (status $status)"
 else
   wait "$launcher"
   bad "the start after a killed program ended: status $?: $(errors "$work/third.err" | head -c 300)"
