@@ -79,13 +79,16 @@ fi
 
 # ---- install and purge in a throwaway root -------------------------------------
 # Never on this machine's /usr: mmdebstrap makes a minimal root of the machine's
-# own Debian suite and mirror, apt installs the packages there (with whatever
-# they depend on), and purge must take back every file they brought. The .debs
-# apt fetches are kept outside the checkout, so a second check downloads nothing.
+# own Debian suite and mirror with what the packages depend on, apt installs
+# them there, and purge must take back every file they brought. That root is
+# kept as a tarball outside the checkout, named by the suite, the sources and
+# the dependencies (and made anew after a week), so the next check only unpacks
+# it; the .debs apt fetched are kept too.
 skip() { echo "SKIPPED: install and purge in a throwaway root: $*"; exit 77; }
 [ $fail -eq 0 ] || exit 1
 [ "$(id -u)" -eq 0 ] || skip "mmdebstrap needs root to make a root with maintainer scripts"
 command -v mmdebstrap >/dev/null || skip "mmdebstrap is not installed (scripts/deps.sh test installs it)"
+command -v unshare >/dev/null || skip "unshare is not installed"
 . /etc/os-release
 sources=$(grep -lsE "^Suites:.*\b${VERSION_CODENAME}\b" /etc/apt/sources.list.d/*.sources | head -1)
 if [ -z "$sources" ] && grep -qsE "^deb .* ${VERSION_CODENAME} " /etc/apt/sources.list; then
@@ -93,8 +96,15 @@ if [ -z "$sources" ] && grep -qsE "^deb .* ${VERSION_CODENAME} " /etc/apt/source
   sources="$work/sources.list"
 fi
 [ -n "$sources" ] || skip "no Debian ${VERSION_CODENAME} source in /etc/apt to make a root from"
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/kavro5/package-check/archives"
+store="${XDG_CACHE_HOME:-$HOME/.cache}/kavro5/package-check"
+cache="$store/archives"
 mkdir -p "$cache"
+
+# What the packages depend on: the kept root has it, and after the purge the
+# root must be as it was then.
+deps=$(for d in "$deb" ${board_deb:-}; do dpkg-deb -f "$d" Depends; done | paste -sd,)
+key=$( { echo "$VERSION_CODENAME"; cat "$sources"; echo "man-db,systemd"; echo "$deps"; } | sha256sum | cut -c1-16)
+tarball="$store/root-$VERSION_CODENAME-$key.tar"
 
 # Run inside the root, after the packages were put in /tmp: prints FAIL lines.
 cat >"$work/in-root.sh" <<'SH'
@@ -108,12 +118,8 @@ files() {
     -o -path /var/cache -o -path /var/lib/apt -o -path /var/lib/dpkg -o -path /var/log \) -prune \
     -o -print | sort
 }
-# What the packages depend on first: after the purge the root must be as it was then.
-deps=$(for d in $debs; do dpkg-deb -f "$d" Depends; done | paste -sd,)
-apt-get satisfy -y -q --no-install-recommends "$deps" >/tmp/apt.log 2>&1 ||
-  { bad "apt satisfy of the dependencies exits $?: $(tail -c 600 /tmp/apt.log)"; exit 0; }
 files >/tmp/before
-apt-get install -y -q --no-install-recommends $debs >>/tmp/apt.log 2>&1 ||
+apt-get install -y -q --no-install-recommends $debs >/tmp/apt.log 2>&1 ||
   { bad "apt install exits $?: $(tail -c 600 /tmp/apt.log)"; exit 0; }
 [ "$(/usr/bin/kavro5 --version)" = "$1" ] || bad "kavro5 --version from the package: $(/usr/bin/kavro5 --version 2>&1)"
 man -P cat kavro5 2>/dev/null | grep -q "kavro5 - desktop benchmark" || bad "man kavro5 does not show the manual page"
@@ -135,18 +141,31 @@ changed=$(comm -3 /tmp/before /tmp/after | tr -d '\t')
 echo "in-root checks done"
 SH
 
-# One root at a time on a machine: the .deb cache is shared.
-exec 9>"$cache/../lock"
-flock -w 1800 9 || { echo "FAIL: another package check holds $cache/../lock"; exit 1; }
+# One check at a time on a machine: the kept root and .debs are shared.
+exec 9>"$store/lock"
+flock -w 1800 9 || { echo "FAIL: another package check holds $store/lock"; exit 1; }
 root_start=$(date +%s)
-mmdebstrap --variant=apt --include=man-db,systemd \
-  --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\"" \
-  --setup-hook="sync-in '$cache' /var/cache/apt/archives/" \
-  --customize-hook="copy-in $deb ${board_deb:-} '$work/in-root.sh' /tmp/" \
-  --customize-hook="chroot \"\$1\" bash /tmp/in-root.sh '$("$bin" --version)' >'$work/in-root.out' 2>&1 || true" \
-  --customize-hook="sync-out /var/cache/apt/archives '$cache'" \
-  "$VERSION_CODENAME" "$work/throwaway" "$sources" >"$work/mmdebstrap.log" 2>&1; rc=$?
-check "mmdebstrap made the root (exit $rc): $(grep -E '^E:' "$work/mmdebstrap.log" | head -c 600)" '[ $rc -eq 0 ]'
+if [ -z "$(find "$tarball" -mtime -7 2>/dev/null)" ]; then
+  rm -rf "$store"/root-*.tar "$store"/new-root.tar
+  mmdebstrap --variant=apt --include=man-db,systemd \
+    --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\"" \
+    --setup-hook="sync-in '$cache' /var/cache/apt/archives/" \
+    --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive apt-get satisfy -y -q --no-install-recommends '$deps'" \
+    --customize-hook="sync-out /var/cache/apt/archives '$cache'" \
+    "$VERSION_CODENAME" "$store/new-root.tar" "$sources" >"$work/mmdebstrap.log" 2>&1; rc=$?
+  check "mmdebstrap made the root (exit $rc): $(grep -E '^E:' "$work/mmdebstrap.log" | head -c 600)" '[ $rc -eq 0 ]'
+  [ $rc -eq 0 ] || { rm -f "$store/new-root.tar"; exit 1; }
+  mv "$store/new-root.tar" "$tarball"
+  echo "made the root in $(( $(date +%s) - root_start )) s"
+fi
+root="$work/throwaway"
+mkdir "$root"
+tar -C "$root" --numeric-owner -xpf "$tarball"
+cp "$deb" ${board_deb:-} "$work/in-root.sh" "$root/tmp/"
+# Its own mount namespace: /dev and /proc in the root vanish with it.
+unshare --mount --propagation private bash -c '
+  mount --rbind /dev "$1/dev" && mount -t proc proc "$1/proc" && chroot "$1" bash /tmp/in-root.sh "$2"' \
+  - "$root" "$("$bin" --version)" >"$work/in-root.out" 2>&1
 check "the checks ran in the root: $(tail -c 300 "$work/in-root.out" 2>/dev/null)" 'grep -qx "in-root checks done" "$work/in-root.out"'
 grep '^FAIL: ' "$work/in-root.out" && fail=1
 echo "install and purge in a throwaway root: $(( $(date +%s) - root_start )) s"
