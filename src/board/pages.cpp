@@ -50,11 +50,11 @@ Html PostLink(const Post& post, const std::string& text) {
   return Markup("<a href=\"/posts/") + Number(post.id) + Markup("\">") + Text(text) + Markup("</a>");
 }
 
-// A ranking row's place, with the box that picks the post for a comparison.
-Html PlaceCell(const Post& post, int64_t place) {
-  return Markup("<td class=\"n pick\"><label><input type=\"checkbox\" name=\"id\" value=\"") + Number(post.id) +
-         Markup("\" aria-label=\"") + Text("No." + std::to_string(post.id) + " を比較する") + Markup("\"> ") +
-         Number(place) + Markup("</label></td>");
+// The box at a ranking row's end that picks the post for a comparison.
+Html PickCell(const Post& post) {
+  return Markup("<td class=\"pick\"><label><input type=\"checkbox\" name=\"id\" value=\"") + Number(post.id) +
+         Markup("\" aria-label=\"") + Text("No." + std::to_string(post.id) + " を比較する") +
+         Markup("\"> 比較</label></td>");
 }
 
 std::string Ratio(double numerator, double denominator) {
@@ -152,11 +152,11 @@ Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
     const Post& p = page.posts[i];
     const RunFigures& f = p.figures;
     const int64_t place = i < page.places.size() ? page.places[i] : 0;
-    body += Markup("<tr>") + PlaceCell(p, place) + Markup("<td class=\"n\">") +
+    body += Markup("<tr>") + NumberCell(std::to_string(place)) + Markup("<td class=\"n\">") +
             PostLink(p, FigureText(f.total)) + Markup("</td>");
     for (double pass : f.passes) body += NumberCell(FigureText(pass));
     body += NumberCell(FigureText(f.fps)) + Cell(f.cpu) + Cell(f.clock) + Cell(f.os) +
-            Markup("<td>") + PostLink(p, p.name) + Markup("</td>") + Cell(LocalTime(p.created)) +
+            Markup("<td>") + PostLink(p, p.name) + Markup("</td>") + Cell(LocalTime(p.created)) + PickCell(p) +
             Markup("</tr>\n");
   }
   body += Markup("</tbody></table>\n<p><button type=\"submit\">選んだ投稿を比較する</button> "
