@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <chrono>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -167,8 +170,75 @@ struct Board::Impl : http::Handler {
       if (other_id) other = store.Find(*other_id);
       if (!other) message = "比較する投稿が見つかりません。";
     }
-    SendHtml(res, 200, PostPageHtml(*post, store.Place(post->figures.total), other, message, store.Histogram()));
+    SendHtml(res, 200, PostPageHtml(*post, store.Place(post->figures.total), other, message, store.Histogram(),
+                                    Medians()));
     Cacheable(res);
+  }
+
+  // /compare?id=1&id=2…: two to four posts side by side. Empty numbers (the post
+  // page's unfilled boxes) are left out, and a post named twice counts once.
+  void Compare(const Call& call, Response& res) {
+    std::vector<int64_t> ids;
+    for (const auto& [name, value] : call.req.params) {
+      if (name != "id" || value.empty()) continue;
+      auto id = Id(value);
+      if (!id) {
+        std::string shown = value.substr(0, 40);
+        return SendHtml(res, 400, MessagePageHtml("エラー", "投稿の番号「" + QString::fromUtf8(shown.data(), qsizetype(shown.size())).toStdString() +
+                                                              "」が正しくありません。"));
+      }
+      if (std::find(ids.begin(), ids.end(), *id) == ids.end()) ids.push_back(*id);
+      if (ids.size() > kMaxCompared)
+        return SendHtml(res, 400, MessagePageHtml("エラー", "一度に比較できる投稿は " + std::to_string(kMaxCompared) +
+                                                              " 件までです。"));
+    }
+    if (ids.size() < 2)
+      return SendHtml(res, 400, MessagePageHtml("エラー", "比較する投稿を 2 件から " + std::to_string(kMaxCompared) +
+                                                            " 件選んでください。"));
+    std::vector<Post> posts;
+    for (int64_t id : ids) {
+      auto post = store.Find(id);
+      if (!post)
+        return SendHtml(res, 404, MessagePageHtml("見つかりません", "No." + std::to_string(id) + " の投稿はありません。"));
+      posts.push_back(std::move(*post));
+    }
+    SendHtml(res, 200, ComparePageHtml(posts));
+    Cacheable(res);
+  }
+  static constexpr size_t kMaxCompared = 4;
+
+  // The board's medians, taken again at most once a minute: by the one request
+  // that finds them old, while the others go on showing the old ones.
+  std::mutex medians_mutex;
+  std::condition_variable medians_taken;
+  std::optional<FigureMedians> medians;
+  std::chrono::steady_clock::time_point medians_at;
+  bool taking_medians = false;
+
+  FigureMedians Medians() {
+    constexpr auto kLife = std::chrono::seconds(60);
+    {
+      std::unique_lock lock(medians_mutex);
+      // The first ones wait for the first reading; later ones never wait.
+      medians_taken.wait(lock, [&] { return medians || !taking_medians; });
+      if (medians && (taking_medians || std::chrono::steady_clock::now() - medians_at < kLife)) return *medians;
+      taking_medians = true;
+    }
+    std::optional<FigureMedians> fresh;
+    try {
+      fresh = store.Medians();
+    } catch (...) {
+      std::lock_guard lock(medians_mutex);
+      taking_medians = false;
+      medians_taken.notify_all();
+      throw;
+    }
+    std::lock_guard lock(medians_mutex);
+    medians = fresh;
+    medians_at = std::chrono::steady_clock::now();
+    taking_medians = false;
+    medians_taken.notify_all();
+    return *fresh;
   }
 
   void DeletePost(const Call& call, Response& res) {
@@ -478,6 +548,7 @@ const Board::Impl::Route Board::Impl::kRoutes[] = {
     {"POST", R"(/posts/(\d+)/delete)", &Impl::DeletePost},
     {"GET",  R"(/board.css)",          &Impl::StyleSheet},
     {"GET",  R"(/new)",                &Impl::Newest},
+    {"GET",  R"(/compare)",            &Impl::Compare},
     {"GET",  R"(/feed.atom)",          &Impl::Feed},
     {"GET",  R"(/api/runs)",           &Impl::ApiList},
     {"GET",  R"(/api/runs/(\d+))",     &Impl::ApiShow},

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <optional>
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -46,6 +48,13 @@ Html NumberCell(const std::string& text) { return Markup("<td class=\"n\">") + T
 
 Html PostLink(const Post& post, const std::string& text) {
   return Markup("<a href=\"/posts/") + Number(post.id) + Markup("\">") + Text(text) + Markup("</a>");
+}
+
+// The box at a ranking row's end that picks the post for a comparison.
+Html PickCell(const Post& post) {
+  return Markup("<td class=\"pick\"><label><input type=\"checkbox\" name=\"id\" value=\"") + Number(post.id) +
+         Markup("\" aria-label=\"") + Text("No." + std::to_string(post.id) + " を比較する") +
+         Markup("\"> 比較</label></td>");
 }
 
 std::string Ratio(double numerator, double denominator) {
@@ -132,6 +141,7 @@ Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
       body += Markup("<p>") + link("first", "page=1", "最初のページへ") + Markup("</p>\n");
     return Layout("ランキング", body);
   }
+  body += Markup("<form method=\"get\" action=\"/compare\" class=\"choose\">\n");
   body += Markup("<p>") + Number(page.matching) +
           Text(page.matching_at_least ? " 件以上（合計の速い順）" : " 件（合計の速い順）") + Markup("</p>\n") +
           Markup("<table class=\"ranking\"><thead><tr><th>順位</th><th>合計 (秒)</th>"
@@ -146,10 +156,12 @@ Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
             PostLink(p, FigureText(f.total)) + Markup("</td>");
     for (double pass : f.passes) body += NumberCell(FigureText(pass));
     body += NumberCell(FigureText(f.fps)) + Cell(f.cpu) + Cell(f.clock) + Cell(f.os) +
-            Markup("<td>") + PostLink(p, p.name) + Markup("</td>") + Cell(LocalTime(p.created)) +
+            Markup("<td>") + PostLink(p, p.name) + Markup("</td>") + Cell(LocalTime(p.created)) + PickCell(p) +
             Markup("</tr>\n");
   }
-  body += Markup("</tbody></table>\n<nav class=\"pages\">");
+  body += Markup("</tbody></table>\n<p><button type=\"submit\">選んだ投稿を比較する</button> "
+                 "<small>（2〜4 件を選んでください）</small></p>\n</form>\n");
+  body += Markup("<nav class=\"pages\">");
   // The first pages by number; past them, the neighbours of this page's rows.
   const int64_t pages = (page.matching + kPageSize - 1) / kPageSize;
   const int64_t n = view.page;
@@ -180,7 +192,8 @@ Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
 }
 
 Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& other,
-                  const std::string& message, const std::vector<TotalBand>& histogram) {
+                  const std::string& message, const std::vector<TotalBand>& histogram,
+                  const FigureMedians& medians) {
   const RunFigures& f = post.figures;
   Html body;
   if (!message.empty()) body += Markup("<p class=\"message\" role=\"alert\">") + Text(message) + Markup("</p>\n");
@@ -191,6 +204,10 @@ Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& ot
           Text(f.clock) + Markup("</dd><dt>OS</dt><dd>") + Text(f.os) + Markup("</dd></dl>\n");
   if (!post.comment.empty()) body += Markup("<p class=\"comment\">") + Text(post.comment) + Markup("</p>\n");
 
+  if (medians.posts > 0)
+    body += Markup("<h2>掲示板の中央値との比較</h2>\n<p class=\"note\">") +
+            Text("中央値は " + std::to_string(medians.posts) + " 件の投稿から求めたものです（1 分ごとに更新）。") +
+            Markup("</p>\n") + MedianBarsSvg(f, medians);
   body += Markup("<table class=\"figures\"><thead><tr><th></th><th>この投稿 (秒)</th>");
   if (other)
     body += Markup("<th><a href=\"/posts/") + Number(other->id) + Markup("\">No.") + Number(other->id) +
@@ -214,6 +231,12 @@ Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& ot
           Markup("\" class=\"compare\"><label>比較する投稿の番号 <input type=\"number\" name=\"compare\" min=\"1\"");
   if (other) body += Markup(" value=\"") + Number(other->id) + Markup("\"");
   body += Markup("></label> <button type=\"submit\">比較する</button></form>\n");
+  body += Markup("<form method=\"get\" action=\"/compare\" class=\"compare\"><input type=\"hidden\" name=\"id\" value=\"") +
+          Number(post.id) + Markup("\">ほかの投稿（3 件まで）と並べて比較する: "
+                                   "<input type=\"number\" name=\"id\" min=\"1\" aria-label=\"投稿の番号 1\"> "
+                                   "<input type=\"number\" name=\"id\" min=\"1\" aria-label=\"投稿の番号 2\"> "
+                                   "<input type=\"number\" name=\"id\" min=\"1\" aria-label=\"投稿の番号 3\"> "
+                                   "<button type=\"submit\">並べて比較する</button></form>\n");
 
   if (!histogram.empty())
     body += Markup("<h2>合計の分布</h2>\n") + HistogramSvg(histogram, f.total, place);
@@ -296,6 +319,168 @@ Html HistogramSvg(const std::vector<TotalBand>& bands, double mark, int64_t plac
   return svg;
 }
 
+namespace {
+
+// The seven figures in the order the pages show them; FPS alone is faster when larger.
+struct FigureRow {
+  const char* name;
+  const char* key;
+  bool higher_is_better;
+};
+const FigureRow kFigureRows[] = {{"Pass Ⅰ", "pass1", false}, {"Pass Ⅱ", "pass2", false}, {"Pass Ⅲ", "pass3", false},
+                                 {"Pass Ⅳ", "pass4", false}, {"Pass Ⅴ", "pass5", false}, {"合計", "total", false},
+                                 {"FPS", "fps", true}};
+constexpr size_t kFigures = std::size(kFigureRows);
+
+double FigureOf(const RunFigures& f, size_t i) { return i < 5 ? f.passes[i] : i == 5 ? f.total : f.fps; }
+double MedianOf(const FigureMedians& m, size_t i) { return i < 5 ? m.passes[i] : i == 5 ? m.total : m.fps; }
+// What a bar can be drawn of: a figure that is neither negative nor unknown.
+double Drawable(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
+std::string WithUnit(double v, size_t i) { return FigureText(v) + (i == 6 ? "" : " 秒"); }
+Html Attr(const std::string& text) { return Markup("\"") + Text(text) + Markup("\""); }
+Html Px(double v) { return Attr(Fixed(v, 1)); }
+
+}  // namespace
+
+Html MedianBarsSvg(const RunFigures& f, const FigureMedians& m) {
+  if (m.posts <= 0) return {};
+  constexpr int kLeft = 70, kLength = 400, kTop = 44, kRow = 40, kHeight = kTop + int(kFigures) * kRow;
+  // The passes share a scale, so they compare with each other too; the total and FPS have their own.
+  double pass_scale = 0;
+  for (size_t i = 0; i < 5; ++i) pass_scale = std::max({pass_scale, Drawable(f.passes[i]), Drawable(m.passes[i])});
+  const std::string posts = std::to_string(m.posts);
+  std::string summary = "この投稿と掲示板の中央値（" + posts + " 件の投稿）:";
+  for (size_t i = 0; i < kFigures; ++i)
+    summary += std::string(i ? "、" : " ") + kFigureRows[i].name + " " + WithUnit(FigureOf(f, i), i) + "（中央値 " +
+               WithUnit(MedianOf(m, i), i) + "）";
+  Html svg = Markup("<svg class=\"bars medians\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" width=\"480\" height=") +
+             Attr(std::to_string(kHeight)) + Markup(" viewBox=") + Attr("0 0 480 " + std::to_string(kHeight)) +
+             Markup(" aria-label=") + Attr("各項目の棒グラフ: この投稿と掲示板の中央値（" + posts + " 件の投稿）") +
+             Markup("><title>") + Text(summary) + Markup("</title>\n") +
+             Markup("<rect fill=\"#4a78b0\" x=\"4\" y=\"6\" width=\"24\" height=\"12\"/>"
+                    "<text font-size=\"12\" x=\"34\" y=\"16\">この投稿</text>"
+                    "<line stroke=\"#111\" stroke-width=\"3\" x1=\"130\" x2=\"130\" y1=\"3\" y2=\"21\"/>"
+                    "<text font-size=\"12\" x=\"140\" y=\"16\">") +
+             Text("中央値（" + posts + " 件の投稿）") +
+             Markup("</text>\n<text font-size=\"12\" x=\"4\" y=\"36\">Pass と合計は短いほど速く、FPS は長いほど速い</text>\n");
+  for (size_t i = 0; i < kFigures; ++i) {
+    const FigureRow& row = kFigureRows[i];
+    const double mine = FigureOf(f, i), median = MedianOf(m, i);
+    const double scale = i < 5 ? pass_scale : std::max(Drawable(mine), Drawable(median));
+    const double bar = scale > 0 ? Drawable(mine) / scale * kLength : 0;
+    const double mark = kLeft + (scale > 0 ? Drawable(median) / scale * kLength : 0);
+    const int y = kTop + int(i) * kRow;
+    const bool faster = row.higher_is_better ? mine > median : mine < median;
+    const std::string verdict = mine == median ? "中央値と同じ" : faster ? "中央値より速い" : "中央値より遅い";
+    svg += Markup("<text font-size=\"13\" x=\"4\" y=") + Attr(std::to_string(y + 14)) + Markup(">") + Text(row.name) +
+           Markup("</text><rect class=\"bar\" fill=\"#4a78b0\" x=\"70\" y=") + Attr(std::to_string(y + 2)) +
+           Markup(" height=\"16\" width=") + Px(bar) + Markup(" data-figure=") + Attr(row.key) +
+           Markup(" data-value=") + Attr(FigureText(mine)) + Markup("/><line class=\"median\" stroke=\"#111\" "
+                                                                      "stroke-width=\"3\" x1=") +
+           Px(mark) + Markup(" x2=") + Px(mark) + Markup(" y1=") + Attr(std::to_string(y - 2)) + Markup(" y2=") +
+           Attr(std::to_string(y + 22)) + Markup(" data-figure=") + Attr(row.key) + Markup(" data-value=") +
+           Attr(FigureText(median)) + Markup("/><text font-size=\"12\" x=\"70\" y=") + Attr(std::to_string(y + 34)) +
+           Markup(">") + Text("この投稿 " + WithUnit(mine, i) + "、中央値 " + WithUnit(median, i) + "（" + verdict + "）") +
+           Markup("</text>\n");
+  }
+  return svg + Markup("</svg>\n");
+}
+
+namespace {
+
+// Which posts are the fastest in figure `i` (ties all are).
+std::vector<bool> Fastest(const std::vector<Post>& posts, size_t i) {
+  const bool higher = kFigureRows[i].higher_is_better;
+  std::optional<double> best;
+  for (const Post& p : posts) {
+    const double v = FigureOf(p.figures, i);
+    if (std::isfinite(v) && (!best || (higher ? v > *best : v < *best))) best = v;
+  }
+  std::vector<bool> out;
+  for (const Post& p : posts) out.push_back(best && FigureOf(p.figures, i) == *best);
+  return out;
+}
+
+const char* const kPostColours[] = {"#4a78b0", "#c8701c", "#3a8a4a", "#8a4aa8"};
+
+}  // namespace
+
+Html CompareBarsSvg(const std::vector<Post>& posts) {
+  if (posts.empty() || posts.size() > std::size(kPostColours)) return {};
+  const int n = int(posts.size());
+  constexpr int kLeft = 70, kLength = 330, kTop = 28;
+  const int group = 22 + n * 18 + 6, height = kTop + int(kFigures) * group;
+  std::string who;
+  for (const Post& p : posts) who += (who.empty() ? "" : "、") + ("No." + std::to_string(p.id) + " " + p.name);
+  Html svg = Markup("<svg class=\"bars compare\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" width=\"480\" height=") +
+             Attr(std::to_string(height)) + Markup(" viewBox=") + Attr("0 0 480 " + std::to_string(height)) +
+             Markup(" aria-label=") + Attr("投稿 " + std::to_string(n) + " 件の各項目の棒グラフ") + Markup("><title>") +
+             Text("各項目の比較: " + who) + Markup("</title>\n") +
+             Markup("<text font-size=\"12\" x=\"4\" y=\"16\">★ はその項目で最も速い投稿。Pass と合計は短いほど速く、"
+                    "FPS は長いほど速い</text>\n");
+  for (size_t i = 0; i < kFigures; ++i) {
+    const FigureRow& row = kFigureRows[i];
+    const int y = kTop + int(i) * group;
+    double scale = 0;
+    for (const Post& p : posts) scale = std::max(scale, Drawable(FigureOf(p.figures, i)));
+    const std::vector<bool> best = Fastest(posts, i);
+    svg += Markup("<text font-size=\"13\" font-weight=\"bold\" x=\"4\" y=") + Attr(std::to_string(y + 14)) + Markup(">") +
+           Text(std::string(row.name) + (row.higher_is_better ? "（長いほど速い）" : "（短いほど速い）")) +
+           Markup("</text>\n");
+    for (int j = 0; j < n; ++j) {
+      const Post& p = posts[size_t(j)];
+      const double v = FigureOf(p.figures, i);
+      const double length = scale > 0 ? Drawable(v) / scale * kLength : 0;
+      const int by = y + 20 + j * 18;
+      svg += Markup("<text font-size=\"12\" x=\"4\" y=") + Attr(std::to_string(by + 12)) + Markup(">") +
+             Text("No." + std::to_string(p.id)) + Markup("</text><rect class=\"bar\" x=\"70\" y=") +
+             Attr(std::to_string(by)) + Markup(" height=\"14\" width=") + Px(length) + Markup(" fill=") +
+             Attr(kPostColours[j]) + Markup(" data-post=") + Attr(std::to_string(p.id)) + Markup(" data-figure=") +
+             Attr(row.key) + Markup(" data-value=") + Attr(FigureText(v)) + Markup("><title>") +
+             Text("No." + std::to_string(p.id) + " " + p.name + ": " + row.name + " " + WithUnit(v, i)) +
+             Markup("</title></rect><text font-size=\"12\" x=") + Px(kLeft + length + 6) + Markup(" y=") +
+             Attr(std::to_string(by + 12)) + Markup(">") + Text(WithUnit(v, i) + (best[size_t(j)] ? " ★" : "")) +
+             Markup("</text>\n");
+    }
+  }
+  return svg + Markup("</svg>\n");
+}
+
+Html ComparePageHtml(const std::vector<Post>& posts) {
+  std::string title = "投稿の比較（";
+  for (size_t j = 0; j < posts.size(); ++j) title += (j ? "、No." : "No.") + std::to_string(posts[j].id);
+  title += "）";
+  Html body = Markup("<div class=\"wide\"><table class=\"figures compare\"><thead><tr><th></th>");
+  for (const Post& p : posts)
+    body += Markup("<th scope=\"col\">") + PostLink(p, "No." + std::to_string(p.id)) + Markup("<br>") + Text(p.name) +
+            Markup("</th>");
+  body += Markup("</tr></thead><tbody>\n");
+  for (size_t i = 0; i < kFigures; ++i) {
+    const std::vector<bool> best = Fastest(posts, i);
+    body += Markup("<tr><th scope=\"row\">") + Text(std::string(kFigureRows[i].name) + (i < 6 ? " (秒)" : "")) +
+            Markup("</th>");
+    for (size_t j = 0; j < posts.size(); ++j) {
+      const std::string figure = FigureText(FigureOf(posts[j].figures, i));
+      body += best[j] ? Markup("<td class=\"n best\"><strong>★ ") + Text(figure) + Markup("</strong></td>")
+                      : NumberCell(figure);
+    }
+    body += Markup("</tr>\n");
+  }
+  auto text_row = [&](const std::string& label, auto field) {
+    body += Markup("<tr><th scope=\"row\">") + Text(label) + Markup("</th>");
+    for (const Post& p : posts) body += Cell(field(p));
+    body += Markup("</tr>\n");
+  };
+  text_row("CPU", [](const Post& p) { return p.figures.cpu; });
+  text_row("クロック", [](const Post& p) { return p.figures.clock; });
+  text_row("OS", [](const Post& p) { return p.figures.os; });
+  text_row("投稿日時 (" + ZoneName() + ")", [](const Post& p) { return LocalTime(p.created); });
+  body += Markup("</tbody></table></div>\n<p class=\"note\">★ はその項目で最も速い値です（Pass と合計は小さいほど、"
+                 "FPS は大きいほど速い）。</p>\n<h2>棒グラフ</h2>\n") +
+          CompareBarsSvg(posts);
+  return Layout(title, body);
+}
+
 Html NewestPageHtml(const std::vector<Post>& posts, bool more) {
   Html body = Markup("<p><a href=\"/feed.atom\" type=\"application/atom+xml\">Atom フィード</a></p>\n");
   if (posts.empty()) {
@@ -373,6 +558,10 @@ const char kStyleSheet[] =
     "pre.report{background:#f4f4f4;padding:.5em;overflow:auto}\n"
     "p.comment{white-space:pre-wrap}\n"
     "dl.post dt{font-weight:bold}\n"
-    "svg.histogram{max-width:100%;height:auto;border:1px solid #ddd}\n";
+    "svg.histogram{max-width:100%;height:auto;border:1px solid #ddd}\n"
+    "svg.bars{max-width:100%;height:auto}\n"
+    "td.best{background:#e4efdc}\n"
+    "td.pick{white-space:nowrap}\n"
+    "div.wide{overflow-x:auto}\n";
 
 }  // namespace k5::board

@@ -30,13 +30,20 @@ std::optional<RankKey> ParseRankKey(const std::string& text);
 RankingQuery QueryOf(const RankingView& view);
 Html RankingPageHtml(const RankingPage& page, const RankingView& view);
 Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& other,
-                  const std::string& message, const std::vector<TotalBand>& histogram = {});
+                  const std::string& message, const std::vector<TotalBand>& histogram = {},
+                  const FigureMedians& medians = {});
+// Two to four posts side by side: a table of their figures and grouped bars.
+Html ComparePageHtml(const std::vector<Post>& posts);
 // The newest posts; `more`: older ones follow.
 Html NewestPageHtml(const std::vector<Post>& posts, bool more);
 // An Atom feed of the newest posts.
 std::string AtomFeed(const std::vector<Post>& posts);
 // The distribution of totals as an inline SVG, `mark` (seconds) drawn over it.
 Html HistogramSvg(const std::vector<TotalBand>& bands, double mark, int64_t place);
+// A post's figures as bars, each against the board's median of the same figure.
+Html MedianBarsSvg(const RunFigures& figures, const FigureMedians& medians);
+// The figures of several posts as groups of bars, one group a figure.
+Html CompareBarsSvg(const std::vector<Post>& posts);
 Html FormPageHtml(const PostForm& typed, const std::string& message);
 Html MessagePageHtml(const std::string& title, const std::string& message);
 

@@ -495,6 +495,32 @@ std::vector<TotalBand> Store::Histogram() {
   });
 }
 
+FigureMedians Store::Medians() {
+  return Retrying([](Connection& c) {
+    FigureMedians m;
+    m.posts = c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands");
+    if (m.posts <= 0) return FigureMedians{};
+    // The middle row, or for an even count the two middle rows' mean.
+    const qlonglong from = qlonglong((m.posts - 1) / 2);
+    const int rows = m.posts % 2 ? 1 : 2;
+    auto median = [&](const char* sql) {
+      QSqlQuery q = c.Run(sql, {rows, from});
+      double sum = 0;
+      int seen = 0;
+      for (; seen < rows && q.next(); ++seen) sum += q.value(0).toDouble();
+      return seen ? sum / seen : 0.0;
+    };
+    m.passes[0] = median("SELECT pass1 FROM posts ORDER BY pass1 LIMIT ? OFFSET ?");
+    m.passes[1] = median("SELECT pass2 FROM posts ORDER BY pass2 LIMIT ? OFFSET ?");
+    m.passes[2] = median("SELECT pass3 FROM posts ORDER BY pass3 LIMIT ? OFFSET ?");
+    m.passes[3] = median("SELECT pass4 FROM posts ORDER BY pass4 LIMIT ? OFFSET ?");
+    m.passes[4] = median("SELECT pass5 FROM posts ORDER BY pass5 LIMIT ? OFFSET ?");
+    m.total = median("SELECT total FROM posts ORDER BY total LIMIT ? OFFSET ?");
+    m.fps = median("SELECT fps FROM posts ORDER BY fps LIMIT ? OFFSET ?");
+    return m;
+  });
+}
+
 RankingPage Store::Ranking(const RankingQuery& rq) {
   return Retrying([&](Connection& c) {
     RankingPage page;

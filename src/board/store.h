@@ -56,6 +56,14 @@ struct TotalBand {
   int64_t posts = 0;
 };
 
+// The middle post's figures: half the posts have a figure at or below each one.
+struct FigureMedians {
+  int64_t posts = 0;  // the posts they were taken over; 0: none (no medians)
+  double passes[5] = {};
+  double total = 0;
+  double fps = 0;
+};
+
 class Store {
  public:
   // Opens `where` (a file name, or a postgresql:// address) and brings its
@@ -78,6 +86,9 @@ class Store {
   // The newest posts first, those numbered below `before` (0: from the newest).
   std::vector<Post> Newest(int64_t before, int limit);
   std::vector<TotalBand> Histogram();
+  // Each figure's median over all posts, read by an ordered walk per figure
+  // (cheap with an index on the figure): a caller keeps the result a while.
+  FigureMedians Medians();
   bool Remove(int64_t id);
   int SchemaVersion();
 

@@ -39,6 +39,14 @@ def run(total, cpu="GenuineIntel(6/5/2:2.3945GHz)", name="tester"):
             "name": name}
 
 
+def run_of(passes, fps, name="tester"):
+    """One run with the given five pass times and FPS (texts as the report writes them)."""
+    r = run(60, name=name)
+    total = "%.2f" % round(sum(float(p) for p in passes), 2)
+    r["readouts"].update({"TIME%d" % (i + 1): p for i, p in enumerate(passes)}, TIMEALL=total, FPS=fps)
+    return r
+
+
 def post_all(server, runs, clients=16):
     """Posts every run from `clients` connections at once; their numbers, in order of `runs`."""
     todo = queue.Queue()

@@ -338,6 +338,25 @@ class Caching(Board):
         server.post_form("/posts", {"report": BLOCKS[1]})
         self.assertNotEqual(server.get("/")[1]["etag"], before)
 
+    def test_a_comparison_is_kept_until_one_of_its_posts_goes(self):
+        server = self.start(*UNLIMITED)
+        ids = []
+        for block in BLOCKS:
+            status, headers, _ = server.post_form("/posts", {"report": block, "delete_key": "key-45678"})
+            ids.append(int(headers["location"].rsplit("/", 1)[1]))
+        path = "/compare?id=%d&id=%d&id=%d" % tuple(ids)
+        status, headers, _ = server.get(path)
+        self.assertEqual((status, headers["cache-control"]), (200, "public, max-age=0, s-maxage=10"))
+        tag = headers["etag"]
+        self.assertEqual(server.get(path, {"If-None-Match": tag})[0], 304)
+        self.assertEqual(server.post_form("/posts/%d/delete" % ids[1], {"delete_key": "key-45678"})[0], 200)
+        status, headers, _ = server.get(path, {"If-None-Match": tag})
+        self.assertEqual(status, 404)
+        self.assertEqual(headers["cache-control"], "no-store")
+        status, headers, _ = server.get("/compare?id=%d&id=%d" % (ids[0], ids[2]), {"If-None-Match": tag})
+        self.assertEqual(status, 200)
+        self.assertNotEqual(headers["etag"], tag)
+
 
 class BasePath(Board):
     def test_a_board_below_a_path_links_posts_and_redirects_below_it(self):

@@ -1,7 +1,9 @@
 """The board's pictures in a real browser (Debian's chromium through chromium-driver):
 a post's page shows the distribution of totals as an inline SVG, sized and labelled,
 whose drawn bars are as tall as their counts say and whose mark stands at the post's
-total. Exits 77 (skipped) when the browser or its driver is missing."""
+total; its figures as bars against the board's medians; /compare's grouped bars.
+Each drawn bar is measured in a screenshot. Exits 77 (skipped) when the browser or
+its driver is missing."""
 import os
 import re
 import shutil
@@ -12,7 +14,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from board_server import Folder, Server, fresh_database  # noqa: E402
-from data_test import post_all, run  # noqa: E402
+from data_test import post_all, run, run_of  # noqa: E402
 
 try:
     from selenium import webdriver
@@ -63,17 +65,22 @@ def png_pixels(data):
     return width, height, rows
 
 
+def runs_along(pixels, y, x_from, test):
+    """The columns of row `y`, from `x_from` on, whose pixel passes `test`."""
+    return [x for x in range(x_from, len(pixels[y])) if test(pixels[y][x])]
+
+
 @unittest.skipUnless(CHROMIUM and DRIVER, "chromium and chromium-driver are needed")
-class Histogram(unittest.TestCase):
+class BrowserCase(unittest.TestCase):
+    """A board with `runs` posted, and a headless browser that looks at it."""
+    runs = []
+
     @classmethod
     def setUpClass(cls):
         cls.folder_cm = Folder()
         cls.folder = cls.folder_cm.__enter__()
         cls.server = Server(fresh_database(cls.folder), "--posts-per-minute", "0", "--reads-per-minute", "0")
-        # A peak at 60 s, fewer either side: bars of known proportions.
-        totals = [60] * 24 + [55] * 12 + [70] * 6 + [80] * 3 + [90]
-        cls.ids = post_all(cls.server, [run(t) for t in totals])
-        cls.totals = dict(zip(cls.ids, totals))
+        cls.ids = post_all(cls.server, cls.runs, clients=1)
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
         for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--window-size=1000,1400",
@@ -88,6 +95,21 @@ class Histogram(unittest.TestCase):
         cls.driver.quit()
         cls.server.stop()
         cls.folder_cm.__exit__(None, None, None)
+
+    def open(self, path, selector):
+        self.driver.get("http://127.0.0.1:%d%s" % (self.server.port, path))
+        return WebDriverWait(self.driver, 30).until(lambda d: d.find_element(By.CSS_SELECTOR, selector))
+
+
+class Histogram(BrowserCase):
+    # A peak at 60 s, fewer either side: bars of known proportions.
+    totals = [60] * 24 + [55] * 12 + [70] * 6 + [80] * 3 + [90]
+    runs = [run(t) for t in totals]
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.totals = dict(zip(cls.ids, cls.totals))
 
     def open_histogram(self, post):
         self.driver.get("http://127.0.0.1:%d/posts/%d" % (self.server.port, post))
@@ -130,6 +152,96 @@ class Histogram(unittest.TestCase):
                 low, high = map(float, re.match(r"([\d.]+)〜([\d.]+)", under[0].find_element(
                     By.TAG_NAME, "title").get_attribute("textContent")).groups())
                 self.assertTrue(low - 0.5 <= self.totals[post] <= high + 0.5, (low, high))
+
+
+blue = lambda p: p[2] > 150 and p[0] < 110  # noqa: E731
+dark = lambda p: max(p) < 80  # noqa: E731
+coloured = lambda p: max(p) - min(p) > 60  # noqa: E731
+
+# Five posts: pass times, FPS. Medians: 12, 18, 6, 10, 12 s, total 58 s, FPS 40.
+FIVE = [(["10", "20", "5", "8", "12"], "40"), (["12", "16", "6", "10", "14"], "30"),
+        (["14", "18", "4", "12", "10"], "50"), (["8", "22", "7", "9", "16"], "20"),
+        (["16", "14", "8", "11", "11"], "50")]
+MEDIANS = {"pass1": 12, "pass2": 18, "pass3": 6, "pass4": 10, "pass5": 12, "total": 58, "fps": 40}
+
+
+class Bars(BrowserCase):
+    runs = [run_of(p, f, "<b>n%d</b>" % i) for i, (p, f) in enumerate(FIVE)]
+
+    def setUp(self):
+        self.driver.set_window_size(1000, 1400)
+
+    def test_a_posts_bars_follow_its_figures_and_the_median_marks_stand_at_the_medians(self):
+        svg = self.open("/posts/%d" % self.ids[3], "svg.bars.medians")
+        self.assertEqual((svg.size["width"], svg.size["height"]), (480, 324))
+        self.assertEqual((svg.get_attribute("width"), svg.get_attribute("height"), svg.get_dom_attribute("viewBox")),
+                         ("480", "324", "0 0 480 324"))
+        self.assertEqual(svg.get_attribute("role"), "img")
+        self.assertIn("中央値（5 件の投稿）", svg.get_attribute("aria-label"))
+        title = svg.find_element(By.TAG_NAME, "title").get_attribute("textContent")
+        self.assertIn("Pass Ⅰ 8 秒（中央値 12 秒）", title)
+        self.assertIn("FPS 20（中央値 40）", title)
+        self.assertIn("短いほど速く、FPS は長いほど速い", svg.get_attribute("textContent"))
+
+        self.assertEqual(png_pixels(svg.screenshot_as_png)[:2], (480, 324))
+        _, _, pixels = png_pixels(svg.screenshot_as_png)
+        drawn = {}  # figure: (bar start, bar length, the median mark's middle) in pixels
+        for bar in svg.find_elements(By.CSS_SELECTOR, "rect.bar"):
+            y = int(float(bar.get_attribute("y"))) + 8
+            filled = runs_along(pixels, y, 0, blue)
+            marks = runs_along(pixels, y, 68, dark)
+            self.assertTrue(filled and marks, bar.get_attribute("data-figure"))
+            drawn[bar.get_attribute("data-figure")] = (filled[0], filled[-1] - filled[0] + 1, sum(marks) / len(marks))
+        self.assertEqual(set(drawn), set(MEDIANS))
+        figures = dict(zip(["pass1", "pass2", "pass3", "pass4", "pass5"], map(float, FIVE[3][0])),
+                       total=62, fps=20)
+        # The passes share a scale: the longest of them or their medians spans it.
+        per_second = max(drawn["pass2"][1] / 22, (drawn["pass2"][2] - drawn["pass2"][0]) / 22)
+        self.assertAlmostEqual(per_second * 22, 400, delta=2)
+        for figure, (start, length, mark) in drawn.items():
+            with self.subTest(figure=figure):
+                self.assertAlmostEqual(start, 70, delta=1)
+                if figure.startswith("pass"):
+                    self.assertAlmostEqual(length, figures[figure] * per_second, delta=2)
+                    self.assertAlmostEqual(mark - start, MEDIANS[figure] * per_second, delta=2)
+                else:  # a scale of its own: the longer of the bar and the mark spans it
+                    self.assertAlmostEqual(max(length, mark - start), 400, delta=2)
+                    self.assertAlmostEqual(mark - start, length * MEDIANS[figure] / figures[figure], delta=2)
+
+        # A narrow window draws the same picture smaller.
+        self.driver.set_window_size(400, 1400)
+        svg = self.open("/posts/%d" % self.ids[3], "svg.bars.medians")
+        self.assertLess(svg.size["width"], 400)
+        self.assertAlmostEqual(svg.size["height"], svg.size["width"] * 324 / 480, delta=2)
+
+    def test_compared_posts_bars_follow_their_figures(self):
+        posts = self.ids[:4]
+        self.driver.set_window_size(1000, 2000)  # the whole picture in view: a screenshot shows no more
+        svg = self.open("/compare?" + "&".join("id=%d" % i for i in posts), "svg.bars.compare")
+        height = 28 + 7 * (22 + 4 * 18 + 6)
+        self.assertEqual((svg.size["width"], svg.size["height"]), (480, height))
+        self.assertEqual(svg.get_dom_attribute("viewBox"), "0 0 480 %d" % height)
+        self.assertEqual(svg.get_attribute("aria-label"), "投稿 4 件の各項目の棒グラフ")
+        self.assertIn("No.%d <b>n0</b>" % posts[0], svg.find_element(By.TAG_NAME, "title").get_attribute("textContent"))
+
+        width, shown, pixels = png_pixels(svg.screenshot_as_png)
+        self.assertEqual((width, shown), (480, height))
+        groups = {}
+        for bar in svg.find_elements(By.CSS_SELECTOR, "rect.bar"):
+            y = int(float(bar.get_attribute("y"))) + 7
+            filled = runs_along(pixels, y, 70, coloured)
+            end = next((a for a, b in zip(filled, filled[1:]) if b != a + 1), filled[-1])  # the bar, not the text
+            groups.setdefault(bar.get_attribute("data-figure"), []).append(
+                (float(bar.get_attribute("data-value")), end - filled[0] + 1, filled[0]))
+        self.assertEqual(len(groups), 7)
+        for figure, bars in groups.items():
+            with self.subTest(figure=figure):
+                self.assertEqual(len(bars), 4)
+                longest = max(value for value, _, _ in bars)
+                for value, length, start in bars:
+                    self.assertAlmostEqual(start, 70, delta=1)
+                    self.assertAlmostEqual(length, value / longest * 330, delta=2)
+        self.assertEqual([v for v, _, _ in groups["fps"]], [40, 30, 50, 20])
 
 
 if __name__ == "__main__":

@@ -203,6 +203,101 @@ class RankingAndComparison(BoardCase):
                 server.stop()
 
 
+class Comparing(BoardCase):
+    """/compare?id=…: two to four posts side by side, picked on the ranking or a post's page."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        from data_test import post_all, run_of
+        figures = [(["10", "20", "5", "8", "12"], "40", "<script>a</script>&\"'"),
+                   (["12", "16", "6", "10", "14"], "30", "b"),
+                   (["14", "18", "4", "12", "10"], "50", "c"),
+                   (["8", "22", "7", "9", "16"], "20", "d"),
+                   (["16", "14", "8", "11", "11"], "50", "e")]
+        cls.ids = post_all(cls.server, [run_of(p, f, n) for p, f, n in figures], clients=1)
+
+    def test_errors_are_told_in_japanese(self):
+        a, b, c, d, e = self.ids
+        cases = [("", 400, "2 件から 4 件"), ("?id=%d" % a, 400, "2 件から 4 件"),
+                 ("?id=%d&id=%d" % (a, a), 400, "2 件から 4 件"),
+                 ("?id=%d&id=%d&id=%d&id=%d&id=%d" % (a, b, c, d, e), 400, "4 件まで"),
+                 ("?id=%d&id=abc" % a, 400, "「abc」が正しくありません"), ("?id=0&id=%d" % a, 400, "正しくありません"),
+                 ("?id=-1&id=%d" % a, 400, "正しくありません"),
+                 ("?id=99999999999999999999&id=%d" % a, 400, "正しくありません"),
+                 ("?id=%d&id=%%3Cb%%3Ex" % a, 400, "「&lt;b&gt;x」が正しくありません"),
+                 ("?id=%d&id=999999" % a, 404, "No.999999 の投稿はありません"),
+                 ("?id=%d&id=%d&id=&id=" % (a, b), 200, "投稿の比較（No.%d、No.%d）" % (a, b)),
+                 ("?id=%d&id=%d&id=%d&id=%d&id=%d" % (a, b, c, d, a), 200, "No.%d、No.%d、No.%d、No.%d" % (a, b, c, d))]
+        for query, status, text in cases:
+            with self.subTest(query=query):
+                got, headers, page = self.server.get("/compare" + query)
+                self.assertEqual(got, status)
+                self.assertTrue(headers["content-type"].startswith("text/html"))
+                self.assertIn(text, page)
+                self.assertNotIn("<b>", page)
+
+    def test_the_fastest_of_each_figure_is_starred_and_names_stay_text(self):
+        a, b, c, d, _ = self.ids
+        status, _, page = self.server.get("/compare?id=%d&id=%d&id=%d&id=%d" % (a, b, c, d))
+        self.assertEqual(status, 200)
+        table = page[page.index("<table"):page.index("</table>")]
+        rows = re.findall(r"<tr><th scope=\"row\">([^<]*)</th>(.*?)</tr>", table)
+        starred = {label.split(" (")[0]: [i for i, cell in enumerate(re.findall(r"<td[^>]*>(.*?)</td>", cells)) if "★" in cell]
+                   for label, cells in rows}
+        # Passes and the total: the smallest; FPS the largest (a, b, c, d in that order).
+        self.assertEqual(starred, {"Pass Ⅰ": [3], "Pass Ⅱ": [1], "Pass Ⅲ": [2], "Pass Ⅳ": [0], "Pass Ⅴ": [2],
+                                   "合計": [0], "FPS": [2], "CPU": [], "クロック": [], "OS": [], "投稿日時": []})
+        svg = page[page.index("<svg"):page.index("</svg>")]
+        self.assertEqual(len(re.findall(r'<rect class="bar"', svg)), 4 * 7)
+        self.assertEqual(svg.count("★"), 7 + 1)  # one a figure, and the legend's
+        self.assertNotIn("<script", page)
+        self.assertIn("&lt;script&gt;a&lt;/script&gt;&amp;&quot;&#39;", re.search(r"<title>(.*?)</title>", svg).group(1))
+        self.assertIn("&lt;script&gt;a&lt;/script&gt;&amp;&quot;&#39;: Pass Ⅰ 10 秒", svg)
+
+    def test_posts_are_picked_on_the_ranking_and_on_a_post_page(self):
+        _, _, ranking = self.server.get("/")
+        form = re.search(r'<form method="get" action="/compare"[^>]*>(.*?)</form>', ranking, re.S).group(1)
+        self.assertEqual(sorted(int(i) for i in re.findall(r'<input type="checkbox" name="id" value="(\d+)"', form)),
+                         sorted(self.ids))
+        self.assertIn("選んだ投稿を比較する", form)
+        a, b = self.ids[:2]
+        _, _, post = self.server.get("/posts/%d" % a)
+        form = re.search(r'<form method="get" action="/compare"[^>]*>(.*?)</form>', post, re.S).group(1)
+        self.assertEqual(re.findall(r'<input type="hidden" name="id" value="(\d+)">', form), [str(a)])
+        self.assertEqual(len(re.findall(r'<input type="number" name="id"', form)), 3)
+        # What that form sends with one box filled.
+        status, _, page = self.server.get("/compare?id=%d&id=%d&id=&id=" % (a, b))
+        self.assertEqual(status, 200)
+        # The old single comparison stays where it was.
+        self.assertIn("比（No.%d ÷ この投稿）" % b, self.server.get("/posts/%d?compare=%d" % (a, b))[2])
+
+    def test_a_post_shows_its_figures_against_the_boards_medians(self):
+        _, _, page = self.server.get("/posts/%d" % self.ids[3])
+        self.assertIn("中央値は 5 件の投稿から求めたものです", page)
+        svg = page[page.index('<svg class="bars medians"'):]
+        svg = svg[:svg.index("</svg>")]
+        medians = dict(re.findall(r'<line class="median"[^>]* data-figure="(\w+)" data-value="([\d.]+)"', svg))
+        self.assertEqual(medians, {"pass1": "12", "pass2": "18", "pass3": "6", "pass4": "10", "pass5": "12",
+                                   "total": "58", "fps": "40"})
+        self.assertIn("この投稿 62 秒、中央値 58 秒（中央値より遅い）", svg)
+        self.assertIn("この投稿 20、中央値 40（中央値より遅い）", svg)
+        self.assertIn("この投稿 8 秒、中央値 12 秒（中央値より速い）", svg)
+        # An even count: the mean of the middle two.
+        from data_test import post_all, run_of
+        with Folder() as folder:
+            server = Server(fresh_database(folder), *self.extra)
+            try:
+                two = post_all(server, [run_of(["10", "20", "5", "8", "12"], "40"),
+                                        run_of(["13", "20", "5", "8", "12"], "30")], clients=1)
+                _, _, page = server.get("/posts/%d" % two[0])
+            finally:
+                server.stop()
+        self.assertIn("中央値は 2 件の投稿から求めたものです", page)
+        self.assertRegex(page, r'<line class="median"[^>]* data-figure="pass1" data-value="11.5"')
+        self.assertRegex(page, r'<line class="median"[^>]* data-figure="fps" data-value="35"')
+
+
 class Validation(BoardCase):
     def test_what_is_no_report_is_refused_with_the_text_kept(self):
         damaged = BLOCKS[0].replace("   11.52    13.07     6.83     9.41    19.17 (  35.76)\r\n", "")
