@@ -13,13 +13,12 @@ list(FILTER WIN_CORE_TESTS EXCLUDE REGEX "/report_kill_test\\.cpp$")
 file(GLOB platform_win_tests CONFIGURE_DEPENDS ${WIN_TEST_DIR}/platform/win/*_test.cpp)
 list(APPEND WIN_CORE_TESTS ${platform_win_tests})
 
-add_executable(kavro5_core_tests ${WIN_CORE_TESTS})
+add_executable(kavro5_core_tests ${WIN_CORE_TESTS} ${WIN_TEST_DIR}/support/test_paths.cpp)
 target_link_libraries(kavro5_core_tests PRIVATE kavro5_cli kavro5_src_headers gtest gtest_main gmock)
 target_include_directories(kavro5_core_tests PRIVATE ${WIN_TEST_DIR})
-# The checkout's path only where it is read, so the compiler cache serves other clones.
-set_source_files_properties(${WIN_TEST_DIR}/report/history_test.cpp ${WIN_TEST_DIR}/report/report_bytes_test.cpp
-  ${WIN_TEST_DIR}/report/reports_test.cpp
-  PROPERTIES COMPILE_DEFINITIONS KAVRO5_FIXTURES="${WIN_TEST_DIR}/fixtures")
+# The checkout's path in one small file, so the compiler cache serves other clones.
+set_property(SOURCE ${WIN_TEST_DIR}/support/test_paths.cpp APPEND PROPERTY
+  COMPILE_DEFINITIONS KAVRO5_FIXTURES="${WIN_TEST_DIR}/fixtures")
 add_test(NAME win.core_tests COMMAND kavro5_core_tests)
 set_tests_properties(win.core_tests PROPERTIES TIMEOUT 900)
 

@@ -14,6 +14,7 @@
 #include "platform/system_source.h"
 #include "report/sysinfo.h"
 #include "support/temp_dir.h"
+#include "support/test_paths.h"
 
 namespace k5 {
 namespace {
@@ -53,7 +54,7 @@ std::string Read(const RegistryHive& hive, const char* path, const char* name) {
 }
 
 TEST(LinuxRegistry, FixtureTreeWithBrokenFilesAndNoDmi) {
-  RegistryHive hive = FillRegistryFromLinux(KAVRO5_FIXTURES "/linux_tree", kFacts, std::nullopt);
+  RegistryHive hive = FillRegistryFromLinux(std::string(test::kFixtures) + "/linux_tree", kFacts, std::nullopt);
   auto devices = Devices(hive);
 
   const auto& bridge = devices.at("PCI\\VEN_8086&DEV_1237\\0000:00:00.0");
@@ -95,7 +96,7 @@ TEST(LinuxRegistry, FixtureTreeWithBrokenFilesAndNoDmi) {
 
 TEST(LinuxRegistry, DmiAndDisplay) {
   RegistryHive hive =
-      FillRegistryFromLinux(KAVRO5_FIXTURES "/linux_tree_dmi", kFacts, DisplaySettings{1024, 768, 60, 24});
+      FillRegistryFromLinux(std::string(test::kFixtures) + "/linux_tree_dmi", kFacts, DisplaySettings{1024, 768, 60, 24});
   auto devices = Devices(hive);
   ASSERT_EQ(devices.size(), 1u);
   const Values board{{"CLASS", "SYSTEM"},
@@ -115,7 +116,7 @@ TEST(LinuxRegistry, DmiAndDisplay) {
 }
 
 TEST(LinuxRegistry, NothingToReadStillNamesTheMachine) {
-  RegistryHive hive = FillRegistryFromLinux(KAVRO5_FIXTURES "/no_such_tree", MachineFacts{}, std::nullopt);
+  RegistryHive hive = FillRegistryFromLinux(std::string(test::kFixtures) + "/no_such_tree", MachineFacts{}, std::nullopt);
   auto devices = Devices(hive);
   ASSERT_EQ(devices.size(), 1u);
   EXPECT_EQ(devices.begin()->second.at("BIOSNAME"), "Unknown");

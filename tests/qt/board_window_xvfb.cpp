@@ -33,6 +33,7 @@
 #include "qt/board_window.h"
 #include "qt/main_window.h"
 #include "qt/time_source.h"
+#include "support/test_paths.h"
 
 namespace k5 {
 namespace {
@@ -306,13 +307,14 @@ TEST_F(BoardWindowTest, Button2OpensTheSameBoardAfterTheRunChangedItsCaption) {
   QDir::setCurrent(previous);
 }
 
-#if defined(KAVRO5_BOARD_BINARY) && KAVRO5_HAVE_WEBENGINE
+#if KAVRO5_HAVE_WEBENGINE
 // The real board, started on a free port, reached through KAVRO5_BOARD_URL of
 // the environment as a team's own board is: no rebuild, the window's default.
 TEST_F(BoardWindowTest, OpensTheLocalBoardNamedByTheEnvironment) {
+  if (!*test::kBoardBinary) GTEST_SKIP() << "the board server is not built";
   QTemporaryDir folder;
   QProcess board;
-  board.start(KAVRO5_BOARD_BINARY, {"--listen", "127.0.0.1:0", "--db", folder.filePath("board.sqlite")});
+  board.start(test::kBoardBinary, {"--listen", "127.0.0.1:0", "--db", folder.filePath("board.sqlite")});
   ASSERT_TRUE(board.waitForStarted());
   ASSERT_TRUE(WaitUntil([&] { return board.canReadLine(); }));
   const QString line = QString::fromUtf8(board.readLine()).trimmed();

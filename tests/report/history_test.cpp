@@ -8,11 +8,12 @@
 
 #include "platform/cp932.h"
 #include "platform/errors.h"
+#include "support/test_paths.h"
 
 namespace k5 {
 namespace {
 
-const std::string kFixtures = std::string(KAVRO5_FIXTURES) + "/history/";
+const std::string kFixtures = std::string(test::kFixtures) + "/history/";
 
 // What one run must read as; NAN stands for "no figure".
 struct Expected {

@@ -8,6 +8,7 @@
 #include "report/history.h"
 #include "report/reports.h"
 #include "../support/report_fakes.h"
+#include "support/test_paths.h"
 
 namespace k5 {
 namespace {
@@ -17,7 +18,7 @@ using test::ReportRig;
 using test::TempDir;
 
 std::string Expected(const std::string& name) {
-  return ReadFile(std::string(KAVRO5_FIXTURES) + "/reports/" + name);
+  return ReadFile(std::string(test::kFixtures) + "/reports/" + name);
 }
 
 TEST(ReportBytes, OneRunThenTwo) {

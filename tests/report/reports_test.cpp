@@ -13,6 +13,7 @@
 #include "platform/text_file.h"
 #include "report/sysinfo.h"
 #include "../support/report_fakes.h"
+#include "support/test_paths.h"
 
 namespace k5 {
 namespace {
@@ -35,7 +36,7 @@ const std::string kCharsetLine =
 // A whole report as the small machine of fake_system.h gets it, kept as bytes
 // in fixtures/reports/ (CP932, CR LF).
 std::string Fixture(const std::string& name) {
-  return ReadFile(std::string(KAVRO5_FIXTURES) + "/reports/" + name);
+  return ReadFile(std::string(test::kFixtures) + "/reports/" + name);
 }
 
 TEST(ReportStage, FirstRunInAnEmptyFolderWritesOneRunToEachFile) {
