@@ -75,9 +75,14 @@ bool SetTimeZone(const std::string& zone) {
 }
 
 std::string LocalTime(const std::string& utc) {
-  QDateTime t = QDateTime::fromString(QString::fromStdString(utc), "yyyy-MM-dd HH:mm:ss");
+  // Read by hand and made in UTC at once: a text parsed as local time first asks
+  // the C library for the machine's zone, a file lookup per row of an export.
+  int v[6] = {};
+  if (std::sscanf(utc.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6 ||
+      utc.size() != 19)
+    return utc;
+  const QDateTime t(QDate(v[0], v[1], v[2]), QTime(v[3], v[4], v[5]), QTimeZone::utc());
   if (!t.isValid()) return utc;
-  t.setTimeZone(QTimeZone::utc());
   return t.toTimeZone(Zone()).toString("yyyy-MM-dd HH:mm:ss").toStdString();
 }
 
