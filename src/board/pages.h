@@ -32,7 +32,7 @@ RankingQuery QueryOf(const RankingView& view);
 Html RankingPageHtml(const RankingPage& page, const RankingView& view);
 Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& other,
                   const std::string& message, const std::vector<TotalBand>& histogram = {});
-// The fastest post of each CPU text; `after`: this page was reached by "next"/"previous".
+// The fastest post of each CPU text; `first_page`: not reached by "next"/"previous".
 Html CpusPageHtml(const CpuPage& page, bool first_page);
 // "q=…&sort=…" of a ranking view, percent-encoded; "" for the plain ranking.
 std::string ViewQuery(const RankingView& view);
