@@ -477,7 +477,9 @@ struct Board::Impl : http::Handler {
       if (type.rfind("text/html", 0) == 0 || type.rfind("application/atom+xml", 0) == 0)
         res.body = BelowBase(res.body);
     }
-    if (res.status == 200 && res.get_header_value("Cache-Control").rfind("public", 0) == 0) Revalidate(req, res);
+    // A streamed body is not here to tag: such answers are never kept.
+    if (res.status == 200 && !res.stream && res.get_header_value("Cache-Control").rfind("public", 0) == 0)
+      Revalidate(req, res);
   }
 
   // A page's links below the base path. Pages are built from escaped parts, where

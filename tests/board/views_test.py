@@ -135,6 +135,10 @@ class Sorting(unittest.TestCase):
                 self.assertEqual(links, ["/" + ("?q=ryzen" if q else "")] + ["/?%ssort=%s" % (q, s) for s in SORTS])
                 export = html.unescape(re.search(r'<a class="export" href="([^"]*)"', page).group(1))
                 self.assertEqual(export, "/ranking.csv" + path[1:])
+                # A new search keeps the sort.
+                form = re.search(r'<form method="get" action="/" class="filter">(.*?)</form>', page).group(1)
+                self.assertEqual(re.findall(r'<input type="hidden" name="sort" value="(\w+)">', form),
+                                 re.findall(r"sort=(\w+)", path))
 
     def test_hostile_sorts_and_keys(self):
         for sort in ("pass6", "total;DROP TABLE posts", "pass1 DESC", "fps'--", "PASS1", "id"):
