@@ -327,23 +327,22 @@ class CsvExport(unittest.TestCase):
             finally:
                 server.stop()
 
-    def test_the_server_memory_stays_flat_as_the_export_doubles(self):
+    def test_the_server_memory_stays_flat_as_the_export_grows(self):
         def peak_during_export(db):
-            # One answering thread and one heap: the memory an export takes is the
-            # same memory each time, whatever thread and cache the previous used.
+            # One answering thread and one heap, and an export before the measured
+            # one: the memory an export takes is then the same memory each time.
             os.environ["MALLOC_ARENA_MAX"] = "1"
             try:
                 server = Server(db, *EXTRA, "--threads", "1")
             finally:
                 del os.environ["MALLOC_ARENA_MAX"]
             try:
-                status_and_body(server.port, "/ranking.csv")  # the database cache filled
+                status_and_body(server.port, "/ranking.csv")
                 with open("/proc/%d/clear_refs" % server.pid, "w") as f:
                     f.write("5")  # the peak starts again from now
-                before, _ = memory(server.pid)
                 status, _, body = status_and_body(server.port, "/ranking.csv")
                 self.assertEqual(status, 200)
-                return memory(server.pid)[1] - before, len(body), len(csv_rows(body)) - 1
+                return memory(server.pid)[1], len(body), len(csv_rows(body)) - 1
             finally:
                 server.stop()
 
@@ -356,14 +355,14 @@ class CsvExport(unittest.TestCase):
 
         with Folder() as folder:
             db = fresh_database(folder)
-            posts = 3000
-            add(db, self.posts(posts))
+            small_posts, big_posts = 2000, 8000
+            add(db, self.posts(small_posts))
             small = peak_during_export(db)
-            add(db, self.posts(posts, start=posts))
+            add(db, self.posts(big_posts - small_posts, start=small_posts))
             big = peak_during_export(db)
-            self.assertEqual((small[2], big[2]), (posts, 2 * posts))
+            self.assertEqual((small[2], big[2]), (small_posts, big_posts))
             self.assertLess(big[0] - small[0], (big[1] - small[1]) / 2,
-                            "peak memory: %d then %d bytes more for exports of %d and %d bytes"
+                            "peak memory %d then %d bytes for exports of %d and %d bytes"
                             % (small[0], big[0], small[1], big[1]))
 
 
