@@ -2,8 +2,8 @@
 // postgresql://) through the board's store, as the board itself would keep them:
 // copies of one real report with varied figures and CPU texts.
 #include <QCoreApplication>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -45,6 +45,17 @@ const char kReport[] =
 
 double Round2(double v) { return std::round(v * 100) / 100; }
 
+// A CPU text as one machine measured it: the clock in the vendor's tag varies
+// from run to run, so a board holds many texts of each model.
+std::string MeasuredCpu(const char* text, int step) {
+  std::string cpu = text;
+  const size_t colon = cpu.find(':'), unit = cpu.find("GHz)");
+  if (colon == std::string::npos || unit == std::string::npos || unit < colon) return cpu;
+  char clock[32];
+  std::snprintf(clock, sizeof clock, "%.2f", std::atof(cpu.c_str() + colon + 1) + (step - 50) * 0.01);
+  return cpu.substr(0, colon + 1) + clock + cpu.substr(unit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,6 +70,7 @@ int main(int argc, char** argv) {
     std::mt19937_64 random(n);
     std::lognormal_distribution<double> speed(0.0, 0.35);
     std::uniform_int_distribution<size_t> cpu(0, std::size(kCpus) - 1), os(0, std::size(kSystems) - 1);
+    std::uniform_int_distribution<int> clock_step(0, 99);
     const double base[5] = {11.52, 13.07, 6.83, 9.41, 19.17};
     long long done = 0;
     while (done < n) {
@@ -74,7 +86,7 @@ int main(int argc, char** argv) {
         p.figures.total = Round2(total);
         p.figures.fps = Round2(35.76 / factor);
         p.figures.clock = "3.6000G";
-        p.figures.cpu = kCpus[cpu(random)];
+        p.figures.cpu = MeasuredCpu(kCpus[cpu(random)], clock_step(random));
         p.figures.os = kSystems[os(random)];
         p.figures.run_stamp = "2026/12/15 4:29:17";
         posts.push_back(std::move(p));

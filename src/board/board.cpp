@@ -7,11 +7,14 @@
 #include <QStringList>
 #include <QUrl>
 #include <chrono>
+
+#include <atomic>
 #include <charconv>
 #include <condition_variable>
 #include <mutex>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <regex>
 
@@ -91,10 +94,15 @@ int64_t PageNumber(const Call& call) {
   return n && *n <= 1000000 ? *n : 1;
 }
 
-// ?q=, ?page=, ?after=, ?before= of a ranking address.
-RankingView ViewOf(const Call& call, std::string filter) {
+// ?q=, ?sort=, ?page=, ?after=, ?before= of a ranking address; nullopt for a
+// sort the ranking does not know.
+std::optional<RankingView> ViewOf(const Call& call) {
   RankingView view;
-  view.filter = std::move(filter);
+  view.filter = call.Query("q");
+  if (view.filter.size() > 400) view.filter.clear();
+  const auto order = ParseRankOrder(call.Query("sort"));
+  if (!order) return std::nullopt;
+  view.order = *order;
   view.after = ParseRankKey(call.Query("after"));
   if (!view.after) view.before = ParseRankKey(call.Query("before"));
   view.page = view.after || view.before ? 0 : PageNumber(call);
@@ -134,12 +142,64 @@ struct Board::Impl : http::Handler {
 
   // ---- Pages ----
 
+  static constexpr char kBadSort[] =
+      "並べ替えの指定が正しくありません。sort には total、pass1〜pass5、fps のどれかを指定してください。";
+
   void Ranking(const Call& call, Response& res) {
-    std::string filter = call.Query("q");
-    if (filter.size() > 400) filter.resize(0);
-    const RankingView view = ViewOf(call, filter);
-    SendHtml(res, 200, RankingPageHtml(store.Ranking(QueryOf(view)), view));
-    if (view.page == 1) Cacheable(res);
+    const auto view = ViewOf(call);
+    if (!view) return SendHtml(res, 400, MessagePageHtml("エラー", kBadSort));
+    SendHtml(res, 200, RankingPageHtml(store.Ranking(QueryOf(*view)), *view));
+    if (view->page == 1) Cacheable(res);
+  }
+
+  void Cpus(const Call& call, Response& res) {
+    const auto after = ParseRankKey(call.Query("after"));
+    const auto before = after ? std::nullopt : ParseRankKey(call.Query("before"));
+    SendHtml(res, 200, CpusPageHtml(store.BestPerCpu(after, before, kPageSize), !after && !before));
+    if (!after && !before) Cacheable(res);
+  }
+
+  // Exports streamed at once; each reads the whole view, so a few are enough.
+  static constexpr int kExportsAtOnce = 2;
+  static constexpr int kExportRows = 1000;  // read a page of this many at a time
+  std::atomic<int> exports{0};
+
+  // Every row of a ranking view, read page by page while it is sent. With a
+  // byte order mark: a spreadsheet in Japan reads a CSV without one as Shift_JIS.
+  void RankingCsv(const Call& call, Response& res) {
+    const auto view = ViewOf(call);
+    if (!view) return SendHtml(res, 400, MessagePageHtml("エラー", kBadSort));
+    if (!view->filter.empty() && QString::fromStdString(view->filter).size() < Store::kMinFilter)
+      return SendHtml(res, 400, MessagePageHtml("エラー", "検索する文字を " + std::to_string(Store::kMinFilter) +
+                                                               " 文字以上入力してください。"));
+    if (exports.fetch_add(1) >= kExportsAtOnce) {
+      --exports;
+      res.set_header("Retry-After", "10");
+      return SendHtml(res, 503, MessagePageHtml("しばらくお待ちください",
+                                                "ほかの CSV の書き出しが終わってから、もう一度お試しください。"));
+    }
+    // Freed with the answer, sent or not.
+    std::shared_ptr<void> slot(nullptr, [this](void*) { --exports; });
+    RankingQuery query = QueryOf(*view);
+    query.page = 1;
+    query.after = query.before = std::nullopt;
+    query.limit = kExportRows;
+    query.rows_only = true;
+    res.set_header("Content-Type", "text/csv; charset=utf-8");
+    res.set_header("Content-Disposition", "attachment; filename=\"kavro5-ranking.csv\"");
+    res.stream = [this, slot, query, started = false, done = false]() mutable {
+      std::string out;
+      if (done) return out;
+      if (!started) out = "\xEF\xBB\xBF" + CsvHeader();
+      started = true;
+      const RankingPage rows = store.Ranking(query);
+      for (const Post& p : rows.posts) out += CsvLine(p);
+      if (rows.posts.empty() || !rows.has_next)
+        done = true;
+      else
+        query.after = RankKey{RankValue(rows.posts.back(), query.order), rows.posts.back().id};
+      return out;
+    };
   }
 
   void Form(const Call&, Response& res) { SendHtml(res, 200, FormPageHtml({}, "")); }
@@ -290,18 +350,19 @@ struct Board::Impl : http::Handler {
   // ---- API ----
 
   void ApiList(const Call& call, Response& res) {
-    std::string filter = call.Query("q");
-    if (filter.size() > 400) filter.resize(0);
-    const RankingView view = ViewOf(call, filter);
+    const auto sorted = ViewOf(call);
+    if (!sorted) return SendApiError(res, 400, "unknown sort: use total, pass1 to pass5 or fps");
+    const RankingView& view = *sorted;
     RankingPage rows = store.Ranking(QueryOf(view));
     std::string out = "{\"matching\": " + std::to_string(rows.matching) +
                       ", \"matching_at_least\": " + (rows.matching_at_least ? "true" : "false") +
                       ", \"page\": " + (view.page > 0 ? std::to_string(view.page) : "null") +
                       ", \"page_size\": " + std::to_string(kPageSize);
-    const std::string q = filter.empty() ? "" : "q=" + std::string(QUrl::toPercentEncoding(QString::fromStdString(filter))) + "&";
+    const std::string view_query = ViewQuery(view);
+    const std::string q = view_query.empty() ? "" : view_query + "&";
     if (rows.has_next)
       out += ", \"next\": " + JsonString("/api/runs?" + q + "after=" +
-                                          RankKeyText({rows.posts.back().figures.total, rows.posts.back().id}));
+                                          RankKeyText({RankValue(rows.posts.back(), view.order), rows.posts.back().id}));
     out += ", \"runs\": [";
     for (size_t i = 0; i < rows.posts.size(); ++i)
       out += (i ? ",\n  " : "\n  ") + PostJson(rows.posts[i]) + ", \"place\": " + std::to_string(rows.places[i]) + "}";
@@ -487,7 +548,9 @@ struct Board::Impl : http::Handler {
       if (type.rfind("text/html", 0) == 0 || type.rfind("application/atom+xml", 0) == 0)
         res.body = BelowBase(res.body);
     }
-    if (res.status == 200 && res.get_header_value("Cache-Control").rfind("public", 0) == 0) Revalidate(req, res);
+    // A streamed body is not here to tag: such answers are never kept.
+    if (res.status == 200 && !res.stream && res.get_header_value("Cache-Control").rfind("public", 0) == 0)
+      Revalidate(req, res);
   }
 
   // A page's links below the base path. Pages are built from escaped parts, where
@@ -549,6 +612,9 @@ const Board::Impl::Route Board::Impl::kRoutes[] = {
     {"GET",  R"(/board.css)",          &Impl::StyleSheet},
     {"GET",  R"(/new)",                &Impl::Newest},
     {"GET",  R"(/compare)",            &Impl::Compare},
+
+    {"GET",  R"(/cpus)",               &Impl::Cpus},
+    {"GET",  R"(/ranking\.csv)",        &Impl::RankingCsv},
     {"GET",  R"(/feed.atom)",          &Impl::Feed},
     {"GET",  R"(/api/runs)",           &Impl::ApiList},
     {"GET",  R"(/api/runs/(\d+))",     &Impl::ApiShow},

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -235,10 +236,46 @@ struct Server::Impl {
     return MHD_YES;
   }
 
+  // A streamed body on its way: the part being sent and how much of it went.
+  struct Streamed {
+    std::function<std::string()> next;
+    std::string part;
+    size_t sent = 0;
+
+    static ssize_t Read(void* cls, uint64_t, char* buf, size_t max) {
+      auto* s = static_cast<Streamed*>(cls);
+      try {
+        while (s->sent == s->part.size()) {
+          s->part = s->next();
+          s->sent = 0;
+          if (s->part.empty()) return MHD_CONTENT_READER_END_OF_STREAM;
+        }
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "kavro5-board: an answer cut short: %s\n", LogSafe(e.what()).c_str());
+        return MHD_CONTENT_READER_END_WITH_ERROR;
+      } catch (...) {
+        return MHD_CONTENT_READER_END_WITH_ERROR;
+      }
+      const size_t n = std::min(max, s->part.size() - s->sent);
+      std::memcpy(buf, s->part.data() + s->sent, n);
+      s->sent += n;
+      return ssize_t(n);
+    }
+    static void Free(void* cls) { delete static_cast<Streamed*>(cls); }
+  };
+
   MHD_Result Send(MHD_Connection* connection, const Request& req, Response& res, bool close) {
     handler.Finish(req, res);
     if (close) res.set_header("Connection", "close");
-    MHD_Response* r = MHD_create_response_from_buffer(res.body.size(), res.body.data(), MHD_RESPMEM_MUST_COPY);
+    MHD_Response* r = nullptr;
+    if (res.stream && req.method != "HEAD") {
+      auto* out = new Streamed{std::move(res.stream), {}, 0};
+      r = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 64 * 1024, &Streamed::Read, out, &Streamed::Free);
+      if (!r) delete out;
+    } else {
+      res.stream = nullptr;  // HEAD: the headers alone
+      r = MHD_create_response_from_buffer(res.body.size(), res.body.data(), MHD_RESPMEM_MUST_COPY);
+    }
     if (!r) return MHD_NO;
     for (const auto& [name, value] : res.headers) MHD_add_response_header(r, name.c_str(), value.c_str());
     const MHD_Result queued = MHD_queue_response(connection, unsigned(res.status), r);

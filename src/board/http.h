@@ -4,6 +4,7 @@
 // (headers and body) is in.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,6 +34,10 @@ struct Response {
   int status = 200;
   Fields headers;
   std::string body;
+  // A body made while it is sent (an export too long to hold): called for each
+  // next part until it gives an empty one; throwing cuts the answer short.
+  // `body` stays empty; the headers are sent as they are when the handler ends.
+  std::function<std::string()> stream;
 
   void set_header(std::string_view name, std::string_view value);  // replaces
   bool has_header(std::string_view name) const;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <optional>
 
@@ -37,7 +38,7 @@ Html Layout(const std::string& title, const Html& body) {
                 "<meta name=\"viewport\" content=\"width=device-width\">"
                 "<link rel=\"stylesheet\" href=\"/board.css\"><title>") +
          Text(title) + Markup(" - KAVRO5 計測結果掲示板</title></head><body>\n<header><a href=\"/\">KAVRO5 計測結果掲示板</a>"
-                              " <a href=\"/new\">新着</a> <a href=\"/posts/new\">計測結果を発表する</a></header>\n<main>\n<h1>") +
+                              " <a href=\"/new\">新着</a> <a href=\"/cpus\">CPU 別の最速</a> <a href=\"/posts/new\">計測結果を発表する</a></header>\n<main>\n<h1>") +
          Text(title) + Markup("</h1>\n") + body + Markup("</main></body></html>\n");
 }
 
@@ -83,9 +84,14 @@ bool SetTimeZone(const std::string& zone) {
 }
 
 std::string LocalTime(const std::string& utc) {
-  QDateTime t = QDateTime::fromString(QString::fromStdString(utc), "yyyy-MM-dd HH:mm:ss");
+  // Read by hand and made in UTC at once: a text parsed as local time first asks
+  // the C library for the machine's zone, a file lookup per row of an export.
+  int v[6] = {};
+  if (std::sscanf(utc.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6 ||
+      utc.size() != 19)
+    return utc;
+  const QDateTime t(QDate(v[0], v[1], v[2]), QTime(v[3], v[4], v[5]), QTimeZone::utc());
   if (!t.isValid()) return utc;
-  t.setTimeZone(QTimeZone::utc());
   return t.toTimeZone(Zone()).toString("yyyy-MM-dd HH:mm:ss").toStdString();
 }
 
@@ -116,16 +122,52 @@ RankingQuery QueryOf(const RankingView& view) {
   q.page = std::max<int64_t>(view.page, 1);
   q.after = view.after;
   q.before = view.before;
+  q.order = view.order;
   q.limit = kPageSize;
   return q;
 }
+
+std::string ViewQuery(const RankingView& view) {
+  std::string out;
+  if (!view.filter.empty()) out = "q=" + QueryPart(view.filter);
+  if (view.order != RankOrder::kTotal) out += (out.empty() ? "sort=" : "&sort=") + std::string(RankOrderName(view.order));
+  return out;
+}
+
+namespace {
+
+// What a sorted ranking is in order of, for its count line.
+std::string OrderText(RankOrder order) {
+  if (order == RankOrder::kTotal) return "合計の速い順";
+  if (order == RankOrder::kFps) return "FPS の高い順";
+  return std::string(kPassNames[size_t(order) - size_t(RankOrder::kPass1)]) + " の速い順";
+}
+
+// A column header that sorts the ranking by its figure; the current one marked.
+Html SortHeader(const RankingView& view, RankOrder order, const std::string& label) {
+  RankingView target = view;
+  target.order = order;
+  const std::string query = ViewQuery(target);
+  Html th = view.order == order
+                ? Markup("<th class=\"sorted\" aria-sort=\"") +
+                      Text(order == RankOrder::kFps ? "descending" : "ascending") + Markup("\">")
+                : Markup("<th>");
+  return th + Markup("<a href=\"/") + Text(query.empty() ? "" : "?" + query) + Markup("\">") + Text(label) +
+         Markup("</a></th>");
+}
+
+}  // namespace
 
 Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
   const std::string& filter = view.filter;
   Html body = Markup("<form method=\"get\" action=\"/\" class=\"filter\"><label>CPU・OS で絞り込む "
                      "<input type=\"search\" name=\"q\" maxlength=\"100\" value=\"") +
-              Text(filter) + Markup("\"></label> <button type=\"submit\">検索</button></form>\n");
-  const std::string q = filter.empty() ? "" : "q=" + QueryPart(filter) + "&";
+              Text(filter) + Markup("\"></label> ");
+  if (view.order != RankOrder::kTotal)
+    body += Markup("<input type=\"hidden\" name=\"sort\" value=\"") + Text(RankOrderName(view.order)) + Markup("\">");
+  body += Markup("<button type=\"submit\">検索</button></form>\n");
+  const std::string view_query = ViewQuery(view);
+  const std::string q = view_query.empty() ? "" : view_query + "&";
   auto link = [&](const char* rel, const std::string& query, const std::string& text) {
     Html a = *rel ? Markup("<a rel=\"") + Text(rel) + Markup("\" href=\"/?") : Markup("<a href=\"/?");
     return a + Text(q + query) + Markup("\">") + Text(text) + Markup("</a>");
@@ -142,12 +184,17 @@ Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
     return Layout("ランキング", body);
   }
   body += Markup("<form method=\"get\" action=\"/compare\" class=\"choose\">\n");
+  const bool by_total = view.order == RankOrder::kTotal;
   body += Markup("<p>") + Number(page.matching) +
-          Text(page.matching_at_least ? " 件以上（合計の速い順）" : " 件（合計の速い順）") + Markup("</p>\n") +
-          Markup("<table class=\"ranking\"><thead><tr><th>順位</th><th>合計 (秒)</th>"
-                 "<th>Pass Ⅰ</th><th>Pass Ⅱ</th><th>Pass Ⅲ</th><th>Pass Ⅳ</th><th>Pass Ⅴ</th>"
-                 "<th>FPS</th><th>CPU</th><th>クロック</th><th>OS</th><th>名前</th><th>投稿日時 (") +
-          Text(ZoneName()) + Markup(")</th></tr></thead><tbody>\n");
+          Text((page.matching_at_least ? " 件以上（" : " 件（") + OrderText(view.order) + "）") +
+          Markup(" <a class=\"export\" href=\"/ranking.csv") + Text(view_query.empty() ? "" : "?" + view_query) +
+          Markup("\" type=\"text/csv\">CSV で保存</a></p>\n") +
+          Markup("<table class=\"ranking\"><thead><tr><th>") + Text(by_total ? "順位" : "総合順位") + Markup("</th>") +
+          SortHeader(view, RankOrder::kTotal, "合計 (秒)");
+  for (size_t i = 0; i < 5; ++i) body += SortHeader(view, RankOrder(size_t(RankOrder::kPass1) + i), kPassNames[i]);
+  body += SortHeader(view, RankOrder::kFps, "FPS") +
+          Markup("<th>CPU</th><th>クロック</th><th>OS</th><th>名前</th><th>投稿日時 (") +
+          Text(ZoneName()) + Markup(")</th><th>比較</th></tr></thead><tbody>\n");
   for (size_t i = 0; i < page.posts.size(); ++i) {
     const Post& p = page.posts[i];
     const RunFigures& f = p.figures;
@@ -165,12 +212,12 @@ Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
   // The first pages by number; past them, the neighbours of this page's rows.
   const int64_t pages = (page.matching + kPageSize - 1) / kPageSize;
   const int64_t n = view.page;
+  auto key_of = [&](const Post& p) { return RankKeyText({RankValue(p, view.order), p.id}); };
   if (page.has_previous) {
     if (n > 1 && n - 1 <= kNumberedPages)
       body += link("prev", "page=" + std::to_string(n - 1), "前へ") + Markup(" ");
     else
-      body += link("prev", "before=" + RankKeyText({page.posts.front().figures.total, page.posts.front().id}),
-                   "前へ") + Markup(" ");
+      body += link("prev", "before=" + key_of(page.posts.front()), "前へ") + Markup(" ");
   }
   for (int64_t k = 1; k <= std::min(pages, kNumberedPages); ++k) {
     if (k == n)
@@ -184,11 +231,68 @@ Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
     if (n > 0 && n + 1 <= kNumberedPages)
       body += Markup(" ") + link("next", "page=" + std::to_string(n + 1), "次へ");
     else
-      body += Markup(" ") + link("next", "after=" + RankKeyText({page.posts.back().figures.total, page.posts.back().id}),
-                                 "次へ");
+      body += Markup(" ") + link("next", "after=" + key_of(page.posts.back()), "次へ");
   }
   body += Markup("</nav>\n");
   return Layout("ランキング", body);
+}
+
+Html CpusPageHtml(const CpuPage& page, bool first_page) {
+  Html body = Markup("<p>") + Text("CPU の表記ごとに、合計がいちばん速い投稿を 1 件ずつ、速い順に並べています。") +
+              Markup("</p>\n");
+  if (page.posts.empty()) {
+    body += Markup("<p class=\"empty\">") +
+            Text(first_page ? "まだ投稿がありません。" : "このページに表示する投稿はありません。") + Markup("</p>\n");
+    if (!first_page) body += Markup("<p><a rel=\"first\" href=\"/cpus\">最初のページへ</a></p>\n");
+    return Layout("CPU 別の最速", body);
+  }
+  body += Markup("<table class=\"ranking cpus\"><thead><tr><th>CPU</th><th>合計 (秒)</th><th>FPS</th><th>名前</th>"
+                 "<th>投稿日時 (") + Text(ZoneName()) + Markup(")</th></tr></thead><tbody>\n");
+  for (const Post& p : page.posts)
+    body += Markup("<tr>") + Cell(p.figures.cpu) + Markup("<td class=\"n\">") + PostLink(p, FigureText(p.figures.total)) +
+            Markup("</td>") + NumberCell(FigureText(p.figures.fps)) + Markup("<td>") + PostLink(p, p.name) +
+            Markup("</td>") + Cell(LocalTime(p.created)) + Markup("</tr>\n");
+  body += Markup("</tbody></table>\n<nav class=\"pages\">");
+  auto key_of = [](const Post& p) { return RankKeyText({p.figures.total, p.id}); };
+  if (page.has_previous)
+    body += Markup("<a rel=\"prev\" href=\"/cpus?before=") + Text(key_of(page.posts.front())) + Markup("\">前へ</a> ");
+  if (page.has_next)
+    body += Markup("<a rel=\"next\" href=\"/cpus?after=") + Text(key_of(page.posts.back())) + Markup("\">次へ</a>");
+  body += Markup("</nav>\n");
+  return Layout("CPU 別の最速", body);
+}
+
+namespace {
+
+// One CSV field: quoted when it holds a separator, a quote or a line end, and a
+// text a spreadsheet would take for a formula made plain text by a leading '.
+std::string CsvField(const std::string& text, bool outside_text) {
+  std::string value = text;
+  if (outside_text && !value.empty() && std::strchr("=+-@\t\r", value[0])) value.insert(0, "'");
+  if (value.find_first_of(",\"\r\n") == std::string::npos) return value;
+  std::string out = "\"";
+  for (char c : value) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string CsvHeader() {
+  return "No.,投稿日時 (" + ZoneName() +
+         "),名前,合計 (秒),Pass 1 (秒),Pass 2 (秒),Pass 3 (秒),Pass 4 (秒),Pass 5 (秒),FPS,CPU,クロック,OS,コメント\r\n";
+}
+
+std::string CsvLine(const Post& p) {
+  const RunFigures& f = p.figures;
+  std::string line = std::to_string(p.id) + "," + LocalTime(p.created) + "," + CsvField(p.name, true) + "," +
+                     FigureText(f.total);
+  for (double pass : f.passes) line += "," + FigureText(pass);
+  line += "," + FigureText(f.fps) + "," + CsvField(f.cpu, true) + "," + CsvField(f.clock, true) + "," +
+          CsvField(f.os, true) + "," + CsvField(p.comment, true) + "\r\n";
+  return line;
 }
 
 Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& other,
@@ -563,5 +667,7 @@ const char kStyleSheet[] =
     "td.best{background:#e4efdc}\n"
     "td.pick{white-space:nowrap}\n"
     "div.wide{overflow-x:auto}\n";
+
+    "th.sorted{background:#e4ecf7}\n";
 
 }  // namespace k5::board

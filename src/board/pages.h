@@ -18,6 +18,7 @@ inline constexpr int64_t kNumberedPages = 10;
 // What a ranking address asks for: ?q=, then ?page=, ?after= or ?before=.
 struct RankingView {
   std::string filter;
+  RankOrder order = RankOrder::kTotal;  // ?sort=
   int64_t page = 1;  // 0: reached from a neighbouring page's row (after/before)
   std::optional<RankKey> after;
   std::optional<RankKey> before;
@@ -34,6 +35,14 @@ Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& ot
                   const FigureMedians& medians = {});
 // Two to four posts side by side: a table of their figures and grouped bars.
 Html ComparePageHtml(const std::vector<Post>& posts);
+// The fastest post of each CPU text; `first_page`: not reached by "next"/"previous".
+Html CpusPageHtml(const CpuPage& page, bool first_page);
+// "q=…&sort=…" of a ranking view, percent-encoded; "" for the plain ranking.
+std::string ViewQuery(const RankingView& view);
+// The export of a ranking view: its header line, and one line a post (CRLF ends each).
+std::string CsvHeader();
+std::string CsvLine(const Post& post);
+
 // The newest posts; `more`: older ones follow.
 Html NewestPageHtml(const std::vector<Post>& posts, bool more);
 // An Atom feed of the newest posts.

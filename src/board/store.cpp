@@ -19,8 +19,8 @@ namespace k5::board {
 namespace {
 
 // Schema steps 1 and 2: step N brings version N-1 to version N. "$ID" is the key
-// column, whose spelling differs between the two databases. Step 3 is code
-// (Store::MigrateTo3): it fills tables from the rows already there.
+// column, whose spelling differs between the two databases. Steps 3 and 4 are
+// code (Store::MigrateTo3, MigrateTo4): they fill tables from the rows already there.
 const char* const kMigrations[] = {
     "CREATE TABLE posts ("
     " id $ID,"
@@ -90,6 +90,27 @@ Post ReadPost(const QSqlQuery& q, bool with_report) {
 }
 
 }  // namespace
+
+namespace {
+const char* const kOrderNames[] = {"", "pass1", "pass2", "pass3", "pass4", "pass5", "fps"};
+}  // namespace
+
+std::optional<RankOrder> ParseRankOrder(const std::string& text) {
+  if (text == "total") return RankOrder::kTotal;
+  for (size_t i = 0; i < std::size(kOrderNames); ++i)
+    if (text == kOrderNames[i]) return RankOrder(i);
+  return std::nullopt;
+}
+
+const char* RankOrderName(RankOrder order) { return kOrderNames[size_t(order)]; }
+
+double RankValue(const Post& post, RankOrder order) {
+  switch (order) {
+    case RankOrder::kTotal: return post.figures.total;
+    case RankOrder::kFps: return post.figures.fps;
+    default: return post.figures.passes[size_t(order) - size_t(RankOrder::kPass1)];
+  }
+}
 
 int64_t TotalBandOf(double total) {
   if (std::isnan(total)) return int64_t(INT64_MAX >> 45);
@@ -270,8 +291,10 @@ void Store::Migrate() {
         QString sql = kMigrations[v];
         sql.replace("$ID", postgres_ ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT");
         c.Plain(sql);
-      } else {
+      } else if (v == 2) {
         MigrateTo3(c);
+      } else {
+        MigrateTo4(c);
       }
     }
     // Failed delete-key tries, per post; outside the numbered steps, as it holds
@@ -314,6 +337,21 @@ void Store::MigrateTo3(Connection& c) {
             " tokenize='trigram')");
     c.Plain("INSERT INTO posts_text (posts_text) VALUES ('rebuild')");
   }
+}
+
+// An index for each figure the ranking can be sorted by, and the best post of
+// each CPU text, kept up to date by the posting thread and by deletes.
+void Store::MigrateTo4(Connection& c) {
+  for (int pass = 1; pass <= 5; ++pass)
+    c.Plain(QString("CREATE INDEX posts_by_pass%1 ON posts (pass%1, id)").arg(pass));
+  c.Plain("CREATE INDEX posts_by_fps ON posts (fps DESC, id)");
+  // A deleted best post is replaced from here without reading the CPU's other rows.
+  c.Plain("CREATE INDEX posts_by_cpu ON posts (cpu, total, id)");
+  c.Plain("CREATE TABLE cpu_best (cpu TEXT PRIMARY KEY, total DOUBLE PRECISION NOT NULL, id BIGINT NOT NULL)");
+  c.Plain("INSERT INTO cpu_best (cpu, total, id) SELECT cpu, total, id FROM"
+          " (SELECT cpu, total, id, ROW_NUMBER() OVER (PARTITION BY cpu ORDER BY total, id) AS n FROM posts) AS ranked"
+          " WHERE n = 1");
+  c.Plain("CREATE INDEX cpu_best_by_total ON cpu_best (total, id)");
 }
 
 int Store::SchemaVersion() {
@@ -370,6 +408,10 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
     c.Again("INSERT INTO total_bands (band, posts) VALUES (?, 1)"
           " ON CONFLICT (band) DO UPDATE SET posts = total_bands.posts + 1",
           {qlonglong(TotalBandOf(f.total))});
+    // A tie keeps the earlier post.
+    c.Again("INSERT INTO cpu_best (cpu, total, id) VALUES (?, ?, ?) ON CONFLICT (cpu) DO UPDATE"
+            " SET total = excluded.total, id = excluded.id WHERE excluded.total < cpu_best.total",
+            {Q(f.cpu), f.total, qlonglong(id)});
     ids.push_back(id);
   }
   return ids;
@@ -525,6 +567,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
   return Retrying([&](Connection& c) {
     RankingPage page;
     const bool filtered = !rq.filter.empty();
+    const bool by_total = rq.order == RankOrder::kTotal;
     const int limit = std::max(1, rq.limit);
     if (filtered && Q(rq.filter).size() < kMinFilter) {
       page.searched = false;
@@ -536,7 +579,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     QString where;
     QVariantList values;
     if (!filtered) {
-      page.matching = c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands");
+      if (!rq.rows_only) page.matching = c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands");
     } else {
       const QString like = postgres_ ? LikePattern(rq.filter, '\\') : LikePattern(rq.filter, '!');
       const QString like_where = postgres_ ? " WHERE (lower(cpu) LIKE ? OR lower(os) LIKE ?)"
@@ -566,21 +609,30 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     }
     if (!filtered) where = " WHERE 1 = 1";
 
+    // The sorted column; FPS runs highest first, ties by number either way.
+    const QString column = QString("posts.") + (by_total ? "total" : RankOrderName(rq.order));
+    const bool descending = rq.order == RankOrder::kFps;
     int64_t skip = 0;
     bool backwards = false;
+    auto beyond = [&](const RankKey& key, bool later) {
+      // The rows after (later) or before `key` in the page order; the first term
+      // is a range the column's index serves.
+      const bool greater = later != descending;
+      where += QString(" AND %1 %2 ? AND (%1 %3 ? OR posts.id %4 ?)")
+                   .arg(column, greater ? ">=" : "<=", greater ? ">" : "<", later ? ">" : "<");
+      values << key.total << key.total << qlonglong(key.id);
+    };
     if (rq.after) {
-      where += " AND (posts.total, posts.id) > (?, ?)";
-      values << rq.after->total << qlonglong(rq.after->id);
+      beyond(*rq.after, true);
       page.has_previous = true;
     } else if (rq.before) {
-      where += " AND (posts.total, posts.id) < (?, ?)";
-      values << rq.before->total << qlonglong(rq.before->id);
+      beyond(*rq.before, false);
       backwards = true;
       page.has_next = true;
     } else if (rq.page > 1) {
       page.has_previous = true;
       const int64_t offset = (rq.page - 1) * int64_t(limit);
-      if (filtered) {
+      if (filtered || !by_total) {
         if (rq.page > kSearchPagesByNumber) return page;
         skip = offset;
       } else {
@@ -603,7 +655,9 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
         skip = offset - before;
       }
     }
-    const char* order = backwards ? " ORDER BY posts.total DESC, posts.id DESC" : " ORDER BY posts.total, posts.id";
+    const bool column_descending = descending != backwards;
+    const QString order = QString(" ORDER BY %1%2, posts.id%3")
+                              .arg(column, column_descending ? " DESC" : "", backwards ? " DESC" : "");
     values << limit + 1 << qlonglong(skip);
     QSqlQuery q = c.Run(QString("SELECT ") + kRankColumns + from + where + order + " LIMIT ? OFFSET ?", values);
     while (q.next()) page.posts.push_back(ReadPost(q, false));
@@ -613,7 +667,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       (backwards ? page.has_previous : page.has_next) = true;
     }
     if (backwards) std::reverse(page.posts.begin(), page.posts.end());
-    if (page.posts.empty()) return page;
+    if (page.posts.empty() || rq.rows_only) return page;
 
     // Places: ties share one, as on a post's page. The bands are read once.
     std::vector<std::pair<int64_t, int64_t>> bands;  // band, posts below it
@@ -638,7 +692,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       return faster + 1;
     };
     const Post& first = page.posts.front();
-    if (!filtered) {
+    if (!filtered && by_total) {
       const int64_t first_place = place(first.figures.total);
       const int64_t first_row =  // rows before this page, in the whole ranking
           first_place - 1 + c.Number("SELECT COUNT(*) FROM posts WHERE total = ? AND id < ?",
@@ -651,26 +705,65 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       }
       return page;
     }
-    // A search's rows lie apart in the ranking. Rows whose totals fall within two
-    // neighbouring bands are placed from the totals between them, read at once.
+    // A search's rows (or another figure's order) lie apart in the ranking. Taken
+    // in order of their totals, rows whose totals fall within two neighbouring
+    // bands are placed from the totals between them, read at once.
+    std::vector<double> totals;
+    for (const Post& p : page.posts) totals.push_back(p.figures.total);
+    std::sort(totals.begin(), totals.end());
+    std::map<double, int64_t> place_of;
     size_t i = 0;
-    while (i < page.posts.size()) {
-      const double from = page.posts[i].figures.total;
+    while (i < totals.size()) {
+      const double from = totals[i];
       size_t end = i + 1;
-      while (end < page.posts.size() && TotalBandOf(page.posts[end].figures.total) <= TotalBandOf(from) + 1) ++end;
+      while (end < totals.size() && TotalBandOf(totals[end]) <= TotalBandOf(from) + 1) ++end;
       const int64_t base = place(from);
       std::vector<double> between;
-      if (end > i + 1) {
+      if (end > i + 1 && totals[end - 1] > from) {
         QSqlQuery q = c.Run("SELECT total FROM posts WHERE total >= ? AND total < ? ORDER BY total",
-                            {from, page.posts[end - 1].figures.total});
+                            {from, totals[end - 1]});
         while (q.next()) between.push_back(q.value(0).toDouble());
       }
-      for (size_t k = i; k < end; ++k) {
-        const double total = page.posts[k].figures.total;
-        page.places.push_back(base + (std::lower_bound(between.begin(), between.end(), total) - between.begin()));
-      }
+      for (size_t k = i; k < end; ++k)
+        place_of[totals[k]] = base + (std::lower_bound(between.begin(), between.end(), totals[k]) - between.begin());
       i = end;
     }
+    for (const Post& p : page.posts) page.places.push_back(place_of[p.figures.total]);
+    return page;
+  });
+}
+
+CpuPage Store::BestPerCpu(const std::optional<RankKey>& after, const std::optional<RankKey>& before, int limit) {
+  return Retrying([&](Connection& c) {
+    CpuPage page;
+    limit = std::max(1, limit);
+    QString where;
+    QVariantList values;
+    const bool backwards = !after && before;
+    if (after) {
+      where = " WHERE cpu_best.total >= ? AND (cpu_best.total > ? OR cpu_best.id > ?)";
+      values << after->total << after->total << qlonglong(after->id);
+      page.has_previous = true;
+    } else if (before) {
+      where = " WHERE cpu_best.total <= ? AND (cpu_best.total < ? OR cpu_best.id < ?)";
+      values << before->total << before->total << qlonglong(before->id);
+      page.has_next = true;
+    }
+    values << limit + 1;
+    // The small table's order drives the join: each row then finds its post by number.
+    QSqlQuery q = c.Run(QString("SELECT ") + kRankColumns + (postgres_ ? " FROM cpu_best JOIN posts ON posts.id = cpu_best.id" : " FROM cpu_best CROSS JOIN posts ON posts.id = cpu_best.id") +
+                            where +
+                            (backwards ? " ORDER BY cpu_best.total DESC, cpu_best.id DESC"
+                                       : " ORDER BY cpu_best.total, cpu_best.id") +
+                            " LIMIT ?",
+                        values);
+    while (q.next()) page.posts.push_back(ReadPost(q, false));
+    q.finish();
+    if (int(page.posts.size()) > limit) {
+      page.posts.pop_back();
+      (backwards ? page.has_previous : page.has_next) = true;
+    }
+    if (backwards) std::reverse(page.posts.begin(), page.posts.end());
     return page;
   });
 }
@@ -697,6 +790,11 @@ bool Store::Remove(int64_t id) {
         c.Run("INSERT INTO posts_text (posts_text, rowid, cpu, os) VALUES ('delete', ?, ?, ?)",
               {qlonglong(id), cpu, os});
       c.Run("UPDATE total_bands SET posts = posts - 1 WHERE band = ?", {qlonglong(TotalBandOf(total))});
+      // The CPU's best post gone: the next best from the index on (cpu, total, id).
+      if (c.Run("DELETE FROM cpu_best WHERE id = ?", {qlonglong(id)}).numRowsAffected() > 0)
+        c.Run("INSERT INTO cpu_best (cpu, total, id) SELECT cpu, total, id FROM posts WHERE cpu = ?"
+              " ORDER BY total, id LIMIT 1",
+              {cpu});
       c.Plain("COMMIT");
       return true;
     } catch (...) {

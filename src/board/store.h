@@ -25,18 +25,30 @@ class StoreError : public std::runtime_error {
 };
 
 // A place in the ranking's order (total, then number): pages are read from one
-// of these on, so no page reads the rows before it.
+// of these on, so no page reads the rows before it. In a ranking sorted by
+// another figure, `total` holds that figure.
 struct RankKey {
   double total = 0;
   int64_t id = 0;
 };
 
+// The figure a ranking is sorted by: a time, fastest (smallest) first; FPS,
+// highest first. Ties: the earlier post first.
+enum class RankOrder { kTotal, kPass1, kPass2, kPass3, kPass4, kPass5, kFps };
+
+// "pass3" and back; "" is the total. nullopt for any other text.
+std::optional<RankOrder> ParseRankOrder(const std::string& text);
+const char* RankOrderName(RankOrder order);  // "" for the total
+double RankValue(const Post& post, RankOrder order);
+
 struct RankingQuery {
   std::string filter;               // CPU or system text; fewer than kMinFilter characters: no search
+  RankOrder order = RankOrder::kTotal;
   int64_t page = 1;                 // used when neither `after` nor `before` is given
   std::optional<RankKey> after;     // the page that follows this row
   std::optional<RankKey> before;    // the page that precedes this row
   int limit = 50;
+  bool rows_only = false;           // the rows alone (an export): no count, no places
 };
 
 struct RankingPage {
@@ -47,6 +59,13 @@ struct RankingPage {
   bool has_previous = false;
   bool has_next = false;
   bool searched = true;         // false: the filter was too short to search
+};
+
+// The fastest post of each CPU text, fastest first.
+struct CpuPage {
+  std::vector<Post> posts;
+  bool has_previous = false;
+  bool has_next = false;
 };
 
 // How many posts have a total in each band, for the ranking's histogram.
@@ -89,10 +108,12 @@ class Store {
   // Each figure's median over all posts, read by an ordered walk per figure
   // (cheap with an index on the figure): a caller keeps the result a while.
   FigureMedians Medians();
+  // The best post of each CPU text, by (total, number); from `after` on or up to `before`.
+  CpuPage BestPerCpu(const std::optional<RankKey>& after, const std::optional<RankKey>& before, int limit);
   bool Remove(int64_t id);
   int SchemaVersion();
 
-  static constexpr int kSchemaVersion = 3;
+  static constexpr int kSchemaVersion = 4;
   static constexpr int kMinFilter = 3;       // characters; a search needs three
   static constexpr int kExactCountUpTo = 2000;  // beyond: "at least" this many
 
@@ -114,6 +135,7 @@ class Store {
   bool Alive(Connection& c);
   void Migrate();
   void MigrateTo3(Connection& c);
+  void MigrateTo4(Connection& c);
   void Writer();
   std::vector<int64_t> Insert(Connection& c, const std::vector<const NewPost*>& posts);
 

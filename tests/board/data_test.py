@@ -2,7 +2,7 @@
 PostgreSQL inside pg_virtualenv): pages read from a row on (next/previous) and by
 number visit every post once in order; tied totals share one place on the ranking
 and on the post's page; a page past the end says so; a search counts exactly up to
-a bound and "at least" beyond; a board of the previous schema is brought up to date
+a bound and "at least" beyond; a board of an earlier schema is brought up to date
 on a copy of a filled one."""
 import html
 import http.client
@@ -11,6 +11,7 @@ import os
 import queue
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import threading
@@ -271,10 +272,44 @@ class NewestAndTimes(unittest.TestCase):
                     server.stop()
 
 
+def total_band(total):
+    """The band of the ranking's count a total falls in: its bits, cut to 1/128 of a power of two."""
+    return struct.unpack("<q", struct.pack("<d", total))[0] >> 45 if total > 0 else 0
+
+
 class MigrationOfAFilledBoard(unittest.TestCase):
     POSTS = 3000
 
-    def test_a_copy_of_a_filled_board_of_the_previous_schema_is_brought_up_to_date(self):
+    def schema_3(self, totals):
+        """What version 3 made of a version-2 board: reports apart, counts per band, a search index."""
+        statements = [
+            "UPDATE schema_version SET version = 3",
+            "CREATE TABLE post_reports (id BIGINT PRIMARY KEY, report TEXT NOT NULL, key_hash TEXT NOT NULL)",
+            "INSERT INTO post_reports (id, report, key_hash) SELECT id, report, key_hash FROM posts",
+            "ALTER TABLE posts DROP COLUMN report",
+            "ALTER TABLE posts DROP COLUMN key_hash",
+            "CREATE TABLE total_bands (band BIGINT PRIMARY KEY, posts BIGINT NOT NULL)",
+        ]
+        bands = {}
+        for t in totals.values():
+            bands[total_band(t)] = bands.get(total_band(t), 0) + 1
+        statements += ["INSERT INTO total_bands VALUES (%d, %d)" % b for b in bands.items()]
+        if DB_KIND == "postgresql":
+            return statements + [
+                "CREATE EXTENSION IF NOT EXISTS pg_trgm",
+                "CREATE INDEX posts_cpu_trigrams ON posts USING gin (lower(cpu) gin_trgm_ops)",
+                "CREATE INDEX posts_os_trigrams ON posts USING gin (lower(os) gin_trgm_ops)"]
+        return statements + [
+            "CREATE VIRTUAL TABLE posts_text USING fts5(cpu, os, content='posts', content_rowid='id',"
+            " tokenize='trigram')",
+            "INSERT INTO posts_text (posts_text) VALUES ('rebuild')"]
+
+    def test_a_copy_of_a_filled_board_of_an_earlier_schema_is_brought_up_to_date(self):
+        for version in (2, 3):
+            with self.subTest(version=version):
+                self.migrate_from(version)
+
+    def migrate_from(self, version):
         id_column = "BIGSERIAL PRIMARY KEY" if DB_KIND == "postgresql" else "INTEGER PRIMARY KEY AUTOINCREMENT"
         with Folder() as folder:
             original = fresh_database(folder)
@@ -283,15 +318,21 @@ class MigrationOfAFilledBoard(unittest.TestCase):
                 "INSERT INTO schema_version VALUES (2)",
                 SCHEMA_V1.format(id=id_column),
                 "CREATE INDEX posts_by_total ON posts (total, id)",
-                # Totals with ties; every seventh post keyed; CPU texts of three kinds.
+                # Totals with ties; every seventh post keyed; CPU texts of three kinds, each
+                # text shared by several posts.
                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %d)"
                 " INSERT INTO posts (created, name, comment, pass1, pass2, pass3, pass4, pass5, total, fps,"
                 " clock, cpu, os, run_stamp, report, format, key_hash)"
-                " SELECT '2026-01-01 00:00:00', 'old' || i, '', 1, 2, 3, 4, 5, 20 + (i * 37) %% 400 / 4.0, 9.5,"
-                " '1G', CASE i %% 3 WHEN 0 THEN 'AMD Ryzen 5 ' || i WHEN 1 THEN 'Intel Core ' || i"
-                " ELSE 'Celeron ' || i END, 'Debian', '', 'report of ' || i, 'text',"
+                " SELECT '2026-01-01 00:00:00', 'old' || i, '', 1, 2, 3 + (i * 13) %% 17, 4, 5,"
+                " 20 + (i * 37) %% 400 / 4.0, 9.5 + i %% 11,"
+                " '1G', CASE i %% 3 WHEN 0 THEN 'AMD Ryzen 5 ' || (i %% 40) WHEN 1 THEN 'Intel Core ' || (i %% 50)"
+                " ELSE 'Celeron ' || (i %% 60) END, 'Debian', '', 'report of ' || i, 'text',"
                 " CASE WHEN i %% 7 = 0 THEN 'hash' || i ELSE '' END FROM n" % self.POSTS,
             ])
+            rows = sql(original, ["SELECT id, total, pass3, cpu FROM posts"])
+            totals = {int(i): float(t) for i, t, _, _ in rows}
+            if version == 3:
+                sql(original, self.schema_3(totals))
             if DB_KIND == "postgresql":
                 name = original.rsplit("/", 1)[1]
                 subprocess.run(["createdb", "-T", name, name + "_copy"], check=True)
@@ -299,7 +340,10 @@ class MigrationOfAFilledBoard(unittest.TestCase):
             else:
                 copy = os.path.join(folder, "copy.sqlite")
                 shutil.copyfile(original, copy)
-            totals = {int(i): float(t) for i, t in sql(original, ["SELECT id, total FROM posts"])}
+            best = {}
+            for i, t, _, cpu in sorted(rows, key=lambda r: int(r[0])):
+                if cpu not in best or float(t) < best[cpu][0]:
+                    best[cpu] = (float(t), int(i))
 
             server = Server(copy, *EXTRA)
             try:
@@ -314,15 +358,22 @@ class MigrationOfAFilledBoard(unittest.TestCase):
                         self.assertEqual(one["place"], 1 + sum(1 for t in totals.values() if t < totals[post]))
                 _, found = server.api("/api/runs?q=celeron")
                 self.assertEqual(found["matching"], self.POSTS // 3)
+                _, by_pass3 = server.api("/api/runs?sort=pass3")
+                pass3 = {int(i): float(p) for i, _, p, _ in rows}
+                self.assertEqual([r["id"] for r in by_pass3["runs"]], sorted(pass3, key=lambda i: (pass3[i], i))[:PAGE])
+                _, _, cpus = server.get("/cpus")
+                self.assertEqual([int(i) for i in re.findall(r'<td class="n"><a href="/posts/(\d+)">', cpus)],
+                                 [i for _, i in sorted(best.values())][:PAGE])
                 self.assertEqual(server.post_json(run(60, name="after-migration"))[0], 201)
                 _, listing = server.api("/api/runs")
                 self.assertEqual(listing["matching"], self.POSTS + 1)
             finally:
                 server.stop()
-            self.assertEqual(sql(copy, ["SELECT version FROM schema_version"]), [("3",)])
+            self.assertEqual(sql(copy, ["SELECT version FROM schema_version"]), [("4",)])
             kept = sql(copy, ["SELECT id, key_hash FROM post_reports WHERE key_hash <> '' ORDER BY id"])
             self.assertEqual(kept, [(str(i), "hash%d" % i) for i in range(7, self.POSTS + 1, 7)])
-            self.assertEqual(sql(original, ["SELECT version FROM schema_version"]), [("2",)])
+            self.assertEqual(len(sql(copy, ["SELECT cpu FROM cpu_best"])), len(best) + 1)
+            self.assertEqual(sql(original, ["SELECT version FROM schema_version"]), [(str(version),)])
 
 
 if __name__ == "__main__":
