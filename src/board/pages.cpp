@@ -666,8 +666,7 @@ const char kStyleSheet[] =
     "svg.bars{max-width:100%;height:auto}\n"
     "td.best{background:#e4efdc}\n"
     "td.pick{white-space:nowrap}\n"
-    "div.wide{overflow-x:auto}\n";
-
+    "div.wide{overflow-x:auto}\n"
     "th.sorted{background:#e4ecf7}\n";
 
 }  // namespace k5::board
