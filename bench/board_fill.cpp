@@ -1,7 +1,17 @@
 // board_fill DB N: adds N posts to a board database (SQLite file or
 // postgresql://) through the board's store, as the board itself would keep them:
 // copies of one real report with varied figures and CPU texts.
+//
+// board_fill postgresql://... N --bulk: a new PostgreSQL database only. Post by
+// post, a million take hours there (a round trip per statement, the trigram
+// indexes updated with every post), so the posts are written in one statement
+// into the oldest schema the board reads, and the board's own migration then
+// builds everything else from them (bands, reports, indexes, best per CPU).
 #include <QCoreApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,15 +66,99 @@ std::string MeasuredCpu(const char* text, int step) {
   return cpu.substr(0, colon + 1) + clock + cpu.substr(unit);
 }
 
+// The posts of a new database in the oldest schema, written by PostgreSQL itself:
+// the same figures' spread (log-normal around one real run) and CPU texts.
+bool BulkFill(const char* where, long long n) {
+  const QUrl url(QString::fromUtf8(where));
+  bool ok = false;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "bulk");
+    db.setHostName(url.host());
+    if (url.port() > 0) db.setPort(url.port());
+    db.setDatabaseName(url.path().mid(1));
+    db.setUserName(url.userName());
+    db.setPassword(url.password());
+    if (!db.open()) {
+      std::fprintf(stderr, "board_fill: %s\n", db.lastError().text().toUtf8().constData());
+    } else {
+      QString cpus;
+      for (const char* cpu : kCpus) {
+        // The clock in the vendor's tag varies by step, as MeasuredCpu does it.
+        QString text = QString::fromUtf8(cpu).replace("'", "''");
+        const int colon = text.indexOf(':'), unit = text.indexOf("GHz)");
+        QString expr = "'" + text + "'";
+        if (colon >= 0 && unit > colon)
+          expr = QString("'%1' || to_char(%2 + (g % 100 - 50) * 0.01, 'FM0.00') || '%3'")
+                     .arg(text.left(colon + 1), QString::number(std::atof(cpu + colon + 1)), text.mid(unit));
+        cpus += (cpus.isEmpty() ? "" : ", ") + expr;
+      }
+      QString systems;
+      for (const char* os : kSystems) systems += QString(systems.isEmpty() ? "'%1'" : ", '%1'").arg(os);
+      const QStringList statements = {
+          "CREATE TABLE schema_version (version INTEGER NOT NULL)",
+          "INSERT INTO schema_version (version) VALUES (2)",
+          "CREATE TABLE posts (id BIGSERIAL PRIMARY KEY, created TEXT NOT NULL, name TEXT NOT NULL,"
+          " comment TEXT NOT NULL, pass1 DOUBLE PRECISION NOT NULL, pass2 DOUBLE PRECISION NOT NULL,"
+          " pass3 DOUBLE PRECISION NOT NULL, pass4 DOUBLE PRECISION NOT NULL, pass5 DOUBLE PRECISION NOT NULL,"
+          " total DOUBLE PRECISION NOT NULL, fps DOUBLE PRECISION NOT NULL, clock TEXT NOT NULL, cpu TEXT NOT NULL,"
+          " os TEXT NOT NULL, run_stamp TEXT NOT NULL, report TEXT NOT NULL, format TEXT NOT NULL,"
+          " key_hash TEXT NOT NULL)",
+          "SELECT setseed(0.5)",
+          QString("INSERT INTO posts (created, name, comment, pass1, pass2, pass3, pass4, pass5, total, fps,"
+                  " clock, cpu, os, run_stamp, report, format, key_hash)"
+                  " SELECT to_char(now() AT TIME ZONE 'UTC' - g * interval '1 second', 'YYYY-MM-DD HH24:MI:SS'),"
+                  " 'bench' || g, '', p1, p2, p3, p4, p5, round((p1 + p2 + p3 + p4 + p5)::numeric, 2)::float8,"
+                  " round((35.76 / f)::numeric, 2)::float8, '3.6000G', (ARRAY[%1])[1 + g % %2],"
+                  " (ARRAY[%3])[1 + g % %4], '2026/12/15 4:29:17', '%5', 'text', ''"
+                  " FROM (SELECT g, f, round((11.52 * f)::numeric, 2)::float8 AS p1, round((13.07 * f)::numeric, 2)::float8 AS p2,"
+                  " round((6.83 * f)::numeric, 2)::float8 AS p3, round((9.41 * f)::numeric, 2)::float8 AS p4,"
+                  " round((19.17 * f)::numeric, 2)::float8 AS p5"
+                  " FROM (SELECT g, exp(0.35 * sqrt(-2 * ln(1 - random())) * cos(2 * pi() * random())) AS f"
+                  " FROM generate_series(1, %6) AS g) AS draws) AS figures ORDER BY g DESC")
+              .arg(cpus, QString::number(std::size(kCpus)), systems, QString::number(std::size(kSystems)),
+                   QString::fromUtf8(kReport).replace("'", "''"), QString::number(n)),
+          "CREATE INDEX posts_by_total ON posts (total, id)",
+      };
+      ok = true;
+      QSqlQuery q(db);
+      for (const QString& sql : statements) {
+        if (!q.exec(sql)) {
+          std::fprintf(stderr, "board_fill: %s\n", q.lastError().text().toUtf8().constData());
+          ok = false;
+          break;
+        }
+      }
+    }
+  }
+  QSqlDatabase::removeDatabase("bulk");
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "Usage: board_fill DB N\n");
+  const bool bulk = argc == 4 && std::string(argv[3]) == "--bulk";
+  if (argc != 3 && !bulk) {
+    std::fprintf(stderr, "Usage: board_fill DB N [--bulk]\n");
     return 2;
   }
   QCoreApplication app(argc, argv);
   const long long n = std::atoll(argv[2]);
+  if (bulk) {
+    if (std::string(argv[1]).rfind("postgresql:", 0) != 0) {
+      std::fprintf(stderr, "board_fill: --bulk is for a new PostgreSQL database\n");
+      return 2;
+    }
+    if (!BulkFill(argv[1], n)) return 1;
+    try {
+      k5::board::Store store(argv[1]);  // the board's migration builds the rest
+      std::printf("%lld posts written; the board holds %lld\n", n, static_cast<long long>(store.Count()));
+    } catch (const k5::board::StoreError& e) {
+      std::fprintf(stderr, "board_fill: %s\n", e.what());
+      return 1;
+    }
+    return 0;
+  }
   try {
     k5::board::Store store(argv[1]);
     std::mt19937_64 random(n);

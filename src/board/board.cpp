@@ -1,7 +1,6 @@
 #include "board/board.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -10,6 +9,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <string_view>
 
 #include "board/delete_key.h"
 #include "board/html.h"
@@ -570,9 +571,11 @@ struct Board::Impl : http::Handler {
 
   // A page anyone may keep a short while: its tag, and 304 when the visitor has it.
   static void Revalidate(const Request& req, Response& res) {
-    const QByteArray digest = QCryptographicHash::hash(QByteArray::fromRawData(res.body.data(), qsizetype(res.body.size())),
-                                                       QCryptographicHash::Sha256);
-    const std::string tag = "\"" + digest.left(16).toHex().toStdString() + "\"";
+    // The tag only tells one version of a page from another (no secret rests on
+    // it), so a fast hash and the length will do; a cryptographic one cost a
+    // sixth of a ranking page.
+    char tag[48];
+    std::snprintf(tag, sizeof tag, "\"%zx-%zx\"", res.body.size(), std::hash<std::string_view>{}(res.body));
     res.set_header("ETag", tag);
     for (QString seen : QString::fromStdString(req.get_header_value("If-None-Match")).split(',')) {
       seen = seen.trimmed();

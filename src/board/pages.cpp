@@ -1,12 +1,14 @@
 #include "board/pages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <unordered_map>
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -76,10 +78,53 @@ QTimeZone& Zone() {
 std::string ZoneName() { return Zone().id().toStdString(); }
 }  // namespace
 
+namespace {
+// Bumped when the zone changes: each thread's offsets are then read anew.
+std::atomic<unsigned> zone_generation{0};
+
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = unsigned(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + int64_t(doe) - 719468;
+}
+void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = unsigned(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = int64_t(yoe) + era * 400 + (m <= 2);
+}
+
+// The zone's offset from UTC at a moment. Asking the zone costs more than the
+// rest of a ranking row, so each thread keeps the offsets it has seen, by the
+// quarter hour (zones change their offset only on such boundaries).
+int OffsetAt(int64_t utc_seconds) {
+  thread_local std::unordered_map<int64_t, int> offsets;
+  thread_local unsigned generation = ~0u;
+  if (generation != zone_generation.load(std::memory_order_acquire) || offsets.size() > 4096) {
+    offsets.clear();
+    generation = zone_generation.load(std::memory_order_acquire);
+  }
+  const int64_t quarter = utc_seconds >= 0 ? utc_seconds / 900 : (utc_seconds - 899) / 900;
+  auto [it, added] = offsets.try_emplace(quarter, 0);
+  if (added) it->second = Zone().offsetFromUtc(QDateTime::fromSecsSinceEpoch(quarter * 900, QTimeZone::utc()));
+  return it->second;
+}
+}  // namespace
+
 bool SetTimeZone(const std::string& zone) {
   const QByteArray id = QByteArray::fromStdString(zone);
   if (!QTimeZone::isTimeZoneIdAvailable(id)) return false;
   Zone() = QTimeZone(id);
+  zone_generation.fetch_add(1, std::memory_order_release);
   return true;
 }
 
@@ -90,9 +135,18 @@ std::string LocalTime(const std::string& utc) {
   if (std::sscanf(utc.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6 ||
       utc.size() != 19)
     return utc;
-  const QDateTime t(QDate(v[0], v[1], v[2]), QTime(v[3], v[4], v[5]), QTimeZone::utc());
-  if (!t.isValid()) return utc;
-  return t.toTimeZone(Zone()).toString("yyyy-MM-dd HH:mm:ss").toStdString();
+  if (!QDate::isValid(v[0], v[1], v[2]) || !QTime::isValid(v[3], v[4], v[5])) return utc;
+  const int64_t seconds = DaysFromCivil(v[0], unsigned(v[1]), unsigned(v[2])) * 86400 + v[3] * 3600 + v[4] * 60 + v[5];
+  const int64_t local = seconds + OffsetAt(seconds);
+  const int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+  const int64_t in_day = local - days * 86400;
+  int64_t year;
+  unsigned month, day;
+  CivilFromDays(days, year, month, day);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02d:%02d:%02d", static_cast<long long>(year), month, day,
+                int(in_day / 3600), int(in_day / 60 % 60), int(in_day % 60));
+  return text;
 }
 
 std::string FigureText(double value) {
@@ -414,8 +468,10 @@ Html HistogramSvg(const std::vector<TotalBand>& bands, double mark, int64_t plac
   const std::string xs = Fixed(x, 1);
   svg += Markup("<line class=\"mark\" stroke=\"#c00000\" stroke-width=\"3\" x1=\"") + Text(xs) +
          Markup("\" x2=\"") + Text(xs) + Markup("\" y1=\"12\" y2=\"122\"/>\n<text class=\"mark\" fill=\"#c00000\" "
-                                              "font-size=\"12\" y=\"10\" text-anchor=\"middle\" x=\"") +
-         Text(Fixed(std::clamp(x, 60.0, kWidth - 60.0), 1)) + Markup("\">") +
+                                              "font-size=\"12\" y=\"10\" text-anchor=\"") +
+         // The label reads away from the nearer edge, so that none of it is cut off.
+         Text(x < kWidth / 2 ? "start" : "end") + Markup("\" x=\"") +
+         Text(Fixed(x < kWidth / 2 ? std::max(x - 2, 2.0) : std::min(x + 2, kWidth - 2.0), 1)) + Markup("\">") +
          Text("この投稿 " + FigureText(mark) + " 秒（" + std::to_string(place) + " 位）") + Markup("</text>\n");
   svg += Markup("<text font-size=\"12\" x=\"1\" y=\"140\">") + Text(Fixed(lo, 1) + " 秒") +
          Markup("</text><text font-size=\"12\" x=\"599\" y=\"140\" text-anchor=\"end\">") +

@@ -272,6 +272,30 @@ class NewestAndTimes(unittest.TestCase):
                     server.stop()
 
 
+    def test_times_across_a_zones_offset_changes(self):
+        # A post's time in zones whose offset changes (summer time, a half-hour
+        # change) or is not whole hours, on both sides of each change.
+        import datetime
+        import zoneinfo
+        instants = ["2026-03-08 06:59:59", "2026-03-08 07:00:00", "2026-11-01 05:59:59", "2026-11-01 06:00:00",
+                    "2026-04-04 14:59:59", "2026-04-04 15:00:00", "2026-10-03 15:29:59", "2026-10-03 15:30:00",
+                    "1999-12-31 23:59:59", "2024-02-29 12:00:00"]
+        for zone in ("America/New_York", "Australia/Lord_Howe", "Asia/Kathmandu", "Europe/London"):
+            with self.subTest(zone=zone), Folder() as folder:
+                db = fresh_database(folder)
+                server = Server(db, *EXTRA, "--time-zone", zone)
+                try:
+                    ids = post_all(server, [run(60 + i, name="t%d" % i) for i in range(len(instants))], clients=1)
+                    sql(db, ["UPDATE posts SET created = '%s' WHERE id = %d" % (t, i) for t, i in zip(instants, ids)])
+                    for utc, post in zip(instants, ids):
+                        moment = datetime.datetime.strptime(utc, "%Y-%m-%d %H:%M:%S").replace(tzinfo=datetime.timezone.utc)
+                        local = moment.astimezone(zoneinfo.ZoneInfo(zone)).strftime("%Y-%m-%d %H:%M:%S")
+                        _, _, page = server.get("/posts/%d" % post)
+                        self.assertIn("<dt>投稿日時 (%s)</dt><dd>%s</dd>" % (zone, local), page, utc)
+                finally:
+                    server.stop()
+
+
 def total_band(total):
     """The band of the ranking's count a total falls in: its bits, cut to 1/128 of a power of two."""
     return struct.unpack("<q", struct.pack("<d", total))[0] >> 45 if total > 0 else 0

@@ -127,8 +127,11 @@ class Histogram(BrowserCase):
                 counts = [int(b.get_attribute("data-posts")) for b in bars]
                 self.assertEqual(sum(counts), len(self.ids))
                 self.assertEqual(sorted(c for c in counts if c), [1, 3, 6, 12, 24])
-                mark = svg.find_element(By.CSS_SELECTOR, "text.mark").text
-                self.assertIn("%d 秒" % self.totals[post], mark)
+                label = svg.find_element(By.CSS_SELECTOR, "text.mark")
+                self.assertIn("%d 秒" % self.totals[post], label.text)
+                # The whole label is inside the picture, at either edge.
+                self.assertGreaterEqual(label.rect["x"], svg.rect["x"])
+                self.assertLessEqual(label.rect["x"] + label.rect["width"], svg.rect["x"] + svg.rect["width"])
 
                 width, height, pixels = png_pixels(svg.screenshot_as_png)
                 blue = lambda p: p[2] > 150 and p[0] < 110
