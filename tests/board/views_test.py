@@ -337,6 +337,9 @@ class CsvExport(unittest.TestCase):
             finally:
                 del os.environ["MALLOC_ARENA_MAX"]
             try:
+                with open("/proc/%d/maps" % server.pid) as f:
+                    if "libasan" in f.read():
+                        self.skipTest("a sanitizer build keeps freed memory aside: its peak says nothing here")
                 status_and_body(server.port, "/ranking.csv")
                 with open("/proc/%d/clear_refs" % server.pid, "w") as f:
                     f.write("5")  # the peak starts again from now
