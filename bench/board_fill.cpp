@@ -88,8 +88,9 @@ bool BulkFill(const char* where, long long n) {
         const int colon = text.indexOf(':'), unit = text.indexOf("GHz)");
         QString expr = "'" + text + "'";
         if (colon >= 0 && unit > colon)
-          expr = QString("'%1' || to_char(%2 + (g % 100 - 50) * 0.01, 'FM0.00') || '%3'")
-                     .arg(text.left(colon + 1), QString::number(std::atof(cpu + colon + 1)), text.mid(unit));
+          expr = QString("'%1' || to_char(%2 + ((g / %4) % 100 - 50) * 0.01, 'FM0.00') || '%3'")
+                     .arg(text.left(colon + 1), QString::number(std::atof(cpu + colon + 1)), text.mid(unit),
+                          QString::number(std::size(kCpus)));
         cpus += (cpus.isEmpty() ? "" : ", ") + expr;
       }
       QString systems;
