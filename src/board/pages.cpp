@@ -364,7 +364,10 @@ Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& ot
 
   if (medians.posts > 0)
     body += Markup("<h2>掲示板の中央値との比較</h2>\n<p class=\"note\">") +
-            Text("中央値は " + std::to_string(medians.posts) + " 件の投稿から求めたものです（1 分ごとに更新）。") +
+            Text(medians.sampled > 0
+                     ? "中央値は " + std::to_string(medians.posts) + " 件の投稿から番号の間隔をそろえて選んだ " +
+                           std::to_string(medians.sampled) + " 件で見積もったものです（1 分ごとに更新）。"
+                     : "中央値は " + std::to_string(medians.posts) + " 件の投稿から求めたものです（1 分ごとに更新）。") +
             Markup("</p>\n") + MedianBarsSvg(f, medians);
   body += Markup("<table class=\"figures\"><thead><tr><th></th><th>この投稿 (秒)</th>");
   if (other)

@@ -542,6 +542,33 @@ FigureMedians Store::Medians() {
     FigureMedians m;
     m.posts = c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands");
     if (m.posts <= 0) return FigureMedians{};
+    if (m.posts > kExactMediansUpTo) {
+      // Walking a million-row index to its middle takes about a second a figure;
+      // the posts at evenly spread numbers cost one key look-up each.
+      QSqlQuery ends = c.Run("SELECT MIN(id), MAX(id) FROM posts");
+      if (!ends.next()) return FigureMedians{};
+      const int64_t first = ends.value(0).toLongLong(), last = ends.value(1).toLongLong();
+      ends.finish();
+      std::vector<double> figures[7];
+      for (int k = 0; k < kMedianSample; ++k) {
+        const int64_t at = first + int64_t((double(last - first) * (k + 0.5)) / kMedianSample);
+        QSqlQuery& q = c.Again("SELECT pass1, pass2, pass3, pass4, pass5, total, fps FROM posts"
+                               " WHERE id >= ? ORDER BY id LIMIT 1", {qlonglong(at)});
+        if (q.next())
+          for (int f = 0; f < 7; ++f) figures[f].push_back(q.value(f).toDouble());
+        q.finish();
+      }
+      if (figures[0].empty()) return FigureMedians{};
+      auto middle = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+      };
+      for (int f = 0; f < 5; ++f) m.passes[f] = middle(figures[f]);
+      m.total = middle(figures[5]);
+      m.fps = middle(figures[6]);
+      m.sampled = int64_t(figures[0].size());
+      return m;
+    }
     // The middle row, or for an even count the two middle rows' mean.
     const qlonglong from = qlonglong((m.posts - 1) / 2);
     const int rows = m.posts % 2 ? 1 : 2;

@@ -78,6 +78,7 @@ struct TotalBand {
 // The middle post's figures: half the posts have a figure at or below each one.
 struct FigureMedians {
   int64_t posts = 0;  // the posts they were taken over; 0: none (no medians)
+  int64_t sampled = 0;  // 0: exact; else estimated from this many posts spread evenly over the board
   double passes[5] = {};
   double total = 0;
   double fps = 0;
@@ -105,9 +106,13 @@ class Store {
   // The newest posts first, those numbered below `before` (0: from the newest).
   std::vector<Post> Newest(int64_t before, int limit);
   std::vector<TotalBand> Histogram();
-  // Each figure's median over all posts, read by an ordered walk per figure
-  // (cheap with an index on the figure): a caller keeps the result a while.
+  // Each figure's median over all posts: exact (an ordered walk of each figure's
+  // index to its middle) up to kExactMediansUpTo posts; beyond, estimated from
+  // kMedianSample posts spread evenly by number, each found by its key. A caller
+  // keeps the result a while.
   FigureMedians Medians();
+  static constexpr int64_t kExactMediansUpTo = 20000;
+  static constexpr int kMedianSample = 2001;
   // The best post of each CPU text, by (total, number); from `after` on or up to `before`.
   CpuPage BestPerCpu(const std::optional<RankKey>& after, const std::optional<RankKey>& before, int limit);
   bool Remove(int64_t id);

@@ -296,6 +296,33 @@ class NewestAndTimes(unittest.TestCase):
                     server.stop()
 
 
+class MediansOfALargeBoard(unittest.TestCase):
+    def test_beyond_the_exact_bound_the_medians_come_from_posts_spread_over_the_board(self):
+        n = 30000  # beyond the bound up to which the medians are exact
+        with Folder() as folder:
+            db = fresh_database(folder)
+            server = Server(db, *EXTRA)
+            try:
+                first = post_all(server, [run(60)], clients=1)[0]
+                # The rest straight into the database, all in the first post's band of
+                # totals: Pass I runs evenly from 0 to 99.9 s, FPS is the same for all.
+                rows = ("SELECT k FROM generate_series(1, %d) AS k" % n if DB_KIND == "postgresql" else
+                        "WITH RECURSIVE s(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM s WHERE k < %d) SELECT k FROM s" % n)
+                sql(db, ["INSERT INTO posts (created, name, comment, pass1, pass2, pass3, pass4, pass5, total, fps,"
+                         " clock, cpu, os, run_stamp, format) SELECT '2026-12-15 09:00:00', 'many', '',"
+                         " (k %% 1000) / 10.0, 6.07, 3.83, 35.81, 9.17, 60, 35.76, '2.6000G', 'cpu', 'os',"
+                         " '2026/12/15 9:00:00', 'json' FROM (%s) AS numbers" % rows,
+                         "UPDATE total_bands SET posts = posts + %d WHERE band = %d" % (n, total_band(60))])
+                _, _, page = server.get("/posts/%d" % first)
+                self.assertIn("中央値は %d 件の投稿から番号の間隔をそろえて選んだ 2001 件で見積もったものです" % (n + 1), page)
+                medians = dict(re.findall(r'<line class="median"[^>]* data-figure="(\w+)" data-value="([\d.]+)"', page))
+                self.assertAlmostEqual(float(medians["pass1"]), 50, delta=2)
+                self.assertEqual(float(medians["fps"]), 35.76)
+                self.assertEqual(float(medians["total"]), 60)
+            finally:
+                server.stop()
+
+
 def total_band(total):
     """The band of the ranking's count a total falls in: its bits, cut to 1/128 of a power of two."""
     return struct.unpack("<q", struct.pack("<d", total))[0] >> 45 if total > 0 else 0
