@@ -135,6 +135,24 @@ bool BulkFill(const char* where, long long n) {
   return ok;
 }
 
+bool Vacuum(const char* where) {
+  const QUrl url(QString::fromUtf8(where));
+  bool ok = false;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "vacuum");
+    db.setHostName(url.host());
+    if (url.port() > 0) db.setPort(url.port());
+    db.setDatabaseName(url.path().mid(1));
+    db.setUserName(url.userName());
+    db.setPassword(url.password());
+    QSqlQuery q(db);
+    ok = db.open() && q.exec("VACUUM ANALYZE");
+    if (!ok) std::fprintf(stderr, "board_fill: VACUUM: %s\n", q.lastError().text().toUtf8().constData());
+  }
+  QSqlDatabase::removeDatabase("vacuum");
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,7 +176,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "board_fill: %s\n", e.what());
       return 1;
     }
-    return 0;
+    // What autovacuum does for a board that grew over time: the planner's figures,
+    // and the visibility map that lets a count read the index alone.
+    return Vacuum(argv[1]) ? 0 : 1;
   }
   try {
     k5::board::Store store(argv[1]);
