@@ -21,7 +21,14 @@ done
 kill "$pid" 2>/dev/null
 wait "$pid"
 SH
-env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/start.sh" "$bin" "$work"
+# An X server that xvfb-run reported ready but that refused the program's
+# connection (seen once on a machine busy making a throwaway root) is the test
+# machine's fault, not the program's: such a start is tried again, twice at most.
+for attempt in 1 2 3; do
+  env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/start.sh" "$bin" "$work"
+  [ ! -f "$work/up" ] && grep -q "could not connect to display" "$work/err" || break
+  echo "the X server refused the connection (try $attempt); starting another"
+done
 check "the main window came up with Qt's options: $(head -c 300 "$work/err")" '[ -f "$work/up" ]'
 check "no usage error was printed" '! grep -q "unknown option\|unexpected argument" "$work/err"'
 
