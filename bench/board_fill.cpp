@@ -68,16 +68,22 @@ std::string MeasuredCpu(const char* text, int step) {
 
 // The posts of a new database in the oldest schema, written by PostgreSQL itself:
 // the same figures' spread (log-normal around one real run) and CPU texts.
-bool BulkFill(const char* where, long long n) {
+// A connection named `name` to the postgresql:// address `where`, not yet open.
+QSqlDatabase Postgres(const char* where, const QString& name) {
   const QUrl url(QString::fromUtf8(where));
+  QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
+  db.setHostName(url.host());
+  if (url.port() > 0) db.setPort(url.port());
+  db.setDatabaseName(url.path().mid(1));
+  db.setUserName(url.userName());
+  db.setPassword(url.password());
+  return db;
+}
+
+bool BulkFill(const char* where, long long n) {
   bool ok = false;
   {
-    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "bulk");
-    db.setHostName(url.host());
-    if (url.port() > 0) db.setPort(url.port());
-    db.setDatabaseName(url.path().mid(1));
-    db.setUserName(url.userName());
-    db.setPassword(url.password());
+    QSqlDatabase db = Postgres(where, "bulk");
     if (!db.open()) {
       std::fprintf(stderr, "board_fill: %s\n", db.lastError().text().toUtf8().constData());
     } else {
@@ -136,15 +142,9 @@ bool BulkFill(const char* where, long long n) {
 }
 
 bool Vacuum(const char* where) {
-  const QUrl url(QString::fromUtf8(where));
   bool ok = false;
   {
-    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "vacuum");
-    db.setHostName(url.host());
-    if (url.port() > 0) db.setPort(url.port());
-    db.setDatabaseName(url.path().mid(1));
-    db.setUserName(url.userName());
-    db.setPassword(url.password());
+    QSqlDatabase db = Postgres(where, "vacuum");
     QSqlQuery q(db);
     ok = db.open() && q.exec("VACUUM ANALYZE");
     if (!ok) std::fprintf(stderr, "board_fill: VACUUM: %s\n", q.lastError().text().toUtf8().constData());

@@ -89,6 +89,20 @@ Post ReadPost(const QSqlQuery& q, bool with_report) {
   return p;
 }
 
+// The rows of a page read with one row more than it shows, forwards or (from a
+// "previous" link) backwards: the extra row says that a page lies beyond, and
+// rows read backwards are put back in order.
+template <typename Page>
+void ReadPage(QSqlQuery& q, int limit, bool backwards, Page& page) {
+  while (q.next()) page.posts.push_back(ReadPost(q, false));
+  q.finish();
+  if (int(page.posts.size()) > limit) {
+    page.posts.pop_back();
+    (backwards ? page.has_previous : page.has_next) = true;
+  }
+  if (backwards) std::reverse(page.posts.begin(), page.posts.end());
+}
+
 }  // namespace
 
 namespace {
@@ -687,13 +701,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
                               .arg(column, column_descending ? " DESC" : "", backwards ? " DESC" : "");
     values << limit + 1 << qlonglong(skip);
     QSqlQuery q = c.Run(QString("SELECT ") + kRankColumns + from + where + order + " LIMIT ? OFFSET ?", values);
-    while (q.next()) page.posts.push_back(ReadPost(q, false));
-    q.finish();
-    if (int(page.posts.size()) > limit) {
-      page.posts.pop_back();
-      (backwards ? page.has_previous : page.has_next) = true;
-    }
-    if (backwards) std::reverse(page.posts.begin(), page.posts.end());
+    ReadPage(q, limit, backwards, page);
     if (page.posts.empty() || rq.rows_only) return page;
 
     // Places: ties share one, as on a post's page. The bands are read once.
@@ -784,13 +792,7 @@ CpuPage Store::BestPerCpu(const std::optional<RankKey>& after, const std::option
                                        : " ORDER BY cpu_best.total, cpu_best.id") +
                             " LIMIT ?",
                         values);
-    while (q.next()) page.posts.push_back(ReadPost(q, false));
-    q.finish();
-    if (int(page.posts.size()) > limit) {
-      page.posts.pop_back();
-      (backwards ? page.has_previous : page.has_next) = true;
-    }
-    if (backwards) std::reverse(page.posts.begin(), page.posts.end());
+    ReadPage(q, limit, backwards, page);
     return page;
   });
 }
