@@ -18,7 +18,7 @@
 #include <random>
 #include <string>
 
-#include "board/store.h"
+#include "board/store/store.h"
 
 namespace {
 

@@ -1,9 +1,12 @@
-// The web server: its routes, the handlers of its pages and of its API, and the
-// guards every request passes (size, rate, origin) and the caching of public pages.
+// The web server and its settings. Behind it: guards.cpp (what a request
+// passes), routes.cpp (which handler answers it), handlers/ (the pages and the
+// API), views/ (what they answer with), headers.cpp, and the store.
 #pragma once
 
 #include <memory>
 #include <string>
+
+#include "board/limits.h"
 
 namespace k5::board {
 
@@ -25,8 +28,6 @@ struct Settings {
   int request_seconds = 20;     // for a request's headers and body
   std::string base_path = "/";  // "/kavro5/" when a proxy serves the board there
 };
-
-inline constexpr size_t kMaxBody = 256 * 1024;
 
 // Binds, then serves until Stop. Start prints nothing; it returns the port bound
 // (the chosen one for port 0), or -1 when it cannot bind.

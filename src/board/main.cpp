@@ -9,8 +9,8 @@
 #include <string>
 
 #include "board/board.h"
-#include "board/pages.h"
-#include "board/store.h"
+#include "board/views/local_time.h"
+#include "board/store/store.h"
 #include "platform/cp932.h"
 
 namespace {

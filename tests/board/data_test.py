@@ -3,7 +3,7 @@ PostgreSQL inside pg_virtualenv): pages read from a row on (next/previous) and b
 number visit every post once in order; tied totals share one place on the ranking
 and on the post's page; a page past the end says so; a search counts exactly up to
 a bound and "at least" beyond; a board of an earlier schema is brought up to date
-on a copy of a filled one."""
+on a copy of a filled one, and one of a newer schema is refused and left alone."""
 import html
 import http.client
 import json
@@ -19,7 +19,7 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from board_server import DB_KIND, Folder, Server, fresh_database  # noqa: E402
+from board_server import BOARD, DB_KIND, Folder, Server, fresh_database  # noqa: E402
 from server_test import SCHEMA_V1, sql  # noqa: E402
 
 EXTRA = ("--posts-per-minute", "0", "--reads-per-minute", "0")
@@ -359,6 +359,23 @@ class MigrationOfAFilledBoard(unittest.TestCase):
         for version in (2, 3):
             with self.subTest(version=version):
                 self.migrate_from(version)
+
+    def test_a_board_of_a_newer_schema_is_refused_and_left_as_it_is(self):
+        # A newer program's board: no step of this one may run on it, not even the last.
+        with Folder() as folder:
+            db = fresh_database(folder)
+            sql(db, ["CREATE TABLE schema_version (version INTEGER NOT NULL)",
+                     "INSERT INTO schema_version VALUES (5)",
+                     "CREATE TABLE posts (id INTEGER PRIMARY KEY, total DOUBLE PRECISION NOT NULL)"])
+            board = subprocess.run([BOARD, "--listen", "127.0.0.1:0", "--db", db, *EXTRA],
+                                   capture_output=True, text=True, timeout=60)
+            self.assertEqual(board.returncode, 1, board.stdout)
+            self.assertIn("schema version 5, newer than this program's 4", board.stderr)
+            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("5",)])
+            # Nothing of step 4 (its index and table) nor of the delete tries was made.
+            for table in ("cpu_best", "delete_tries", "total_bands"):
+                with self.subTest(table=table), self.assertRaises(Exception):
+                    sql(db, ["SELECT COUNT(*) FROM " + table])
 
     def migrate_from(self, version):
         id_column = "BIGSERIAL PRIMARY KEY" if DB_KIND == "postgresql" else "INTEGER PRIMARY KEY AUTOINCREMENT"

@@ -1,6 +1,8 @@
-// The board's database: every SQL statement of the board is in store.cpp, each
+// The board's database: every SQL statement of the board is in store/, each
 // with bound parameters. SQLite (a file) or PostgreSQL (postgresql://…); the
 // server keeps nothing else, so several servers can share one PostgreSQL.
+// connection.cpp opens and retries, migrations.cpp brings the schema up to date,
+// posting.cpp is the writer thread, ranking.cpp and posts.cpp read and delete.
 #pragma once
 
 #include <condition_variable>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "board/limits.h"
 #include "board/post.h"
 
 namespace k5::board {
@@ -84,6 +87,8 @@ struct FigureMedians {
   double fps = 0;
 };
 
+struct SqlConnection;
+
 class Store {
  public:
   // Opens `where` (a file name, or a postgresql:// address) and brings its
@@ -111,16 +116,11 @@ class Store {
   // kMedianSample posts spread evenly by number, each found by its key. A caller
   // keeps the result a while.
   FigureMedians Medians();
-  static constexpr int64_t kExactMediansUpTo = 20000;
-  static constexpr int kMedianSample = 2001;
   // The best post of each CPU text, by (total, number); from `after` on or up to `before`.
   CpuPage BestPerCpu(const std::optional<RankKey>& after, const std::optional<RankKey>& before, int limit);
   bool Remove(int64_t id);
-  int SchemaVersion();
 
-  static constexpr int kSchemaVersion = 4;
-  static constexpr int kMinFilter = 3;       // characters; a search needs three
-  static constexpr int kExactCountUpTo = 2000;  // beyond: "at least" this many
+  static constexpr int kSchemaVersion = 4;  // the newest step of migrations.cpp
 
   // Guessing delete keys: each try on post `id` is counted as failed before the
   // key is checked (a success removes the post), and after a few the next try
@@ -129,7 +129,7 @@ class Store {
   int64_t TakeDeleteTry(int64_t id, int64_t now);
 
  private:
-  struct Connection;
+  using Connection = SqlConnection;
   struct Pending;
   Connection& ThisThread();
   void DropThisThread();
@@ -138,9 +138,6 @@ class Store {
   template <typename F>
   auto Retrying(F work) -> decltype(work(std::declval<Connection&>()));
   bool Alive(Connection& c);
-  void Migrate();
-  void MigrateTo3(Connection& c);
-  void MigrateTo4(Connection& c);
   void Writer();
   std::vector<int64_t> Insert(Connection& c, const std::vector<const NewPost*>& posts);
 

@@ -1,19 +1,18 @@
-// The board's pages, in Japanese, UTF-8, without script.
+// What the board answers with: its pages (Japanese, UTF-8, without script), the
+// SVG charts in them, CSV, Atom and the API's JSON. One file a page or format;
+// markup.h holds what they share, local_time.h the zone of their times.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "board/html.h"
+#include "board/limits.h"
 #include "board/post.h"
 #include "board/post_reader.h"
-#include "board/store.h"
+#include "board/store/store.h"
 
 namespace k5::board {
-
-inline constexpr int kPageSize = 50;
-// Pages linked by their number; beyond, "next" and "previous" carry a RankKey.
-inline constexpr int64_t kNumberedPages = 10;
 
 // What a ranking address asks for: ?q=, then ?page=, ?after= or ?before=.
 struct RankingView {
@@ -56,14 +55,19 @@ Html CompareBarsSvg(const std::vector<Post>& posts);
 Html FormPageHtml(const PostForm& typed, const std::string& message);
 Html MessagePageHtml(const std::string& title, const std::string& message);
 
-// The zone the pages show times in (an IANA name); false when there is no such zone.
-bool SetTimeZone(const std::string& zone);
-// A stored time ("YYYY-MM-DD HH:MM:SS", UTC) in that zone.
-std::string LocalTime(const std::string& utc);
-
 // Figures as the report writes them: the shortest text that reads back the same.
 std::string FigureText(double value);
 
 extern const char kStyleSheet[];
+
+// The API's JSON. A run: its fields, the object left open for more.
+std::string RunJson(const Post& post);
+// GET /api/runs: a page of a ranking view with its links onward.
+std::string RunListJson(const RankingPage& rows, const RankingView& view);
+// GET /api/runs/N: one run with its place and report.
+std::string RunPageJson(const Post& post, int64_t place);
+// POST /api/runs: the new post's number and address.
+std::string CreatedJson(int64_t id, const std::string& url);
+std::string ErrorJson(const std::string& message);
 
 }  // namespace k5::board

@@ -1,0 +1,16 @@
+// What a request passes before its handler: the base path, the per-client
+// rate, and for a POST its content type and where it comes from.
+#pragma once
+
+#include "board/http.h"
+#include "board/site.h"
+
+namespace k5::board {
+
+// False when the request is answered here already (redirect, 404, 429, 403, 415).
+bool Admit(Site& site, http::Request& req, http::Response& res);
+
+// An answer the HTTP layer makes itself (413, 431, 500), with its message.
+void Refuse(const http::Request& req, http::Response& res, int status);
+
+}  // namespace k5::board

@@ -1,0 +1,75 @@
+// A post: the form (GET /posts/new), posting it (POST /posts), its page
+// (GET /posts/N) and deleting it with its key (POST /posts/N/delete).
+#include <QDateTime>
+
+#include "board/delete_key.h"
+#include "board/handlers/handlers.h"
+#include "board/headers.h"
+#include "board/post_reader.h"
+
+namespace k5::board {
+
+void ShowForm(Site&, const Call&, http::Response& res) { SendHtml(res, 200, FormPageHtml({}, "")); }
+
+void CreateFromForm(Site& site, const Call& call, http::Response& res) {
+  PostForm form{call.Field("name"), call.Field("comment"), call.Field("report"), call.Field("delete_key"),
+                call.Field("hide_private") == "1"};
+  auto read = ReadPostForm(form);
+  if (auto* refusal = std::get_if<Refusal>(&read)) {
+    form.delete_key.clear();  // never sent back
+    SendHtml(res, 422, FormPageHtml(form, refusal->message));
+    return;
+  }
+  NewPost post = std::get<NewPost>(std::move(read));
+  if (!form.delete_key.empty()) post.key_hash = HashDeleteKey(form.delete_key);
+  const int64_t id = site.store.Add(post);
+  res.status = 303;
+  res.set_header("Location", "/posts/" + std::to_string(id));
+}
+
+void ShowPost(Site& site, const Call& call, http::Response& res) {
+  auto post = FindPost(site, call.req.matches[1]);
+  if (!post) return NotFound(res);
+  std::optional<Post> other;
+  std::string message;
+  if (call.req.has_param("compare")) {
+    auto other_id = Id(call.Query("compare"));
+    if (other_id) other = site.store.Find(*other_id);
+    if (!other) message = "比較する投稿が見つかりません。";
+  }
+  SendHtml(res, 200, PostPageHtml(*post, site.store.Place(post->figures.total), other, message,
+                                  site.store.Histogram(), site.medians.Get()));
+  Cacheable(res);
+}
+
+void DeletePost(Site& site, const Call& call, http::Response& res) {
+  Store& store = site.store;
+  auto post = FindPost(site, call.req.matches[1]);
+  if (!post) return NotFound(res);
+  const std::string key = call.Field("delete_key");
+  std::string refusal;
+  if (post->key_hash.empty())
+    refusal = "この投稿には削除キーが設定されていないため、削除できません。";
+  else if (key.empty() || key.size() > 4 * kMaxDeleteKey)
+    refusal = "削除キーが違います。";
+  if (refusal.empty()) {
+    // Counted before the slow hash is made, so guessing costs its wait, not our processor.
+    const int64_t wait = store.TakeDeleteTry(post->id, QDateTime::currentSecsSinceEpoch());
+    if (wait > 0) {
+      res.set_header("Retry-After", std::to_string(wait));
+      SendHtml(res, 429, PostPageHtml(*post, store.Place(post->figures.total), std::nullopt,
+                                      "削除キーの誤りが続いたため、" + std::to_string(wait) +
+                                          " 秒ほど待ってからお試しください。"));
+      return;
+    }
+    if (!DeleteKeyMatches(key, post->key_hash)) refusal = "削除キーが違います。";
+  }
+  if (!refusal.empty()) {
+    SendHtml(res, 403, PostPageHtml(*post, store.Place(post->figures.total), std::nullopt, refusal));
+    return;
+  }
+  store.Remove(post->id);
+  SendHtml(res, 200, MessagePageHtml("削除しました", "No." + std::to_string(post->id) + " の投稿を削除しました。"));
+}
+
+}  // namespace k5::board

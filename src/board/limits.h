@@ -1,0 +1,44 @@
+// Every bound the board keeps, in one place: what a request may carry, how much
+// a page shows, and how much work one answer may cost the server.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace k5::board {
+
+// ---- Requests ----
+inline constexpr size_t kMaxBody = 256 * 1024;      // bytes of a POST body
+inline constexpr size_t kMaxFilterBytes = 400;      // ?q= longer than this is ignored
+inline constexpr int64_t kMaxPageNumber = 1000000;  // ?page= beyond this reads as 1
+inline constexpr size_t kMaxRankKeyText = 64;       // ?after= and ?before= ("TOTAL,ID")
+inline constexpr size_t kShownBadNumber = 40;       // bytes of a wrong post number quoted back
+
+// ---- Pages ----
+inline constexpr int kPageSize = 50;  // rows of a ranking, CPU or newest page
+// Pages linked (and a search or another figure's order read) by their number;
+// beyond, "next" and "previous" carry a RankKey.
+inline constexpr int64_t kNumberedPages = 10;
+inline constexpr size_t kMaxCompared = 4;  // posts side by side on /compare
+inline constexpr int kFeedEntries = 20;    // posts in the Atom feed
+
+// ---- Search ----
+inline constexpr int kMinFilter = 3;          // characters; a search needs three
+inline constexpr int kExactCountUpTo = 2000;  // matches counted; beyond: "at least" this many
+
+// ---- Costly answers ----
+inline constexpr int kExportsAtOnce = 2;    // CSV exports streamed at once (each reads a whole view)
+inline constexpr int kExportRows = 1000;    // rows an export reads at a time
+inline constexpr int kMediansSeconds = 60;  // the board's medians are taken again after this
+// Medians: exact up to this many posts; beyond, estimated from a sample this large.
+inline constexpr int64_t kExactMediansUpTo = 20000;
+inline constexpr int kMedianSample = 2001;
+
+// ---- Posting and deleting ----
+inline constexpr size_t kWriteBatch = 1000;  // posts committed in one transaction at most
+inline constexpr int kReconnectTries = 60;   // PostgreSQL gone: tries, 250 ms apart
+inline constexpr int kFreeDeleteTries = 5;   // wrong delete keys before a wait
+inline constexpr int kFirstDeleteWait = 2;   // seconds, doubled with each further try
+inline constexpr int kLongestDeleteWait = 3600;
+
+}  // namespace k5::board

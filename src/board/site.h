@@ -1,0 +1,29 @@
+// What every handler and guard shares: the settings, the store, the per-client
+// limits, and the little the server keeps between requests.
+#pragma once
+
+#include <atomic>
+
+#include "board/board.h"
+#include "board/handlers/medians_cache.h"
+#include "board/rate_limit.h"
+#include "board/store/store.h"
+
+namespace k5::board {
+
+struct Site {
+  Site(const Settings& s, Store& st)
+      : settings(s), store(st), posts(s.posts_per_minute), reads(s.reads_per_minute), medians(st) {}
+
+  Settings settings;
+  Store& store;
+  RateLimit posts;
+  RateLimit reads;
+  std::atomic<int> exports{0};  // CSV exports being streamed
+  MediansCache medians;
+
+  // The board's own address below the proxy's path: "/" or "/kavro5/".
+  std::string Link(const std::string& path) const { return settings.base_path + path.substr(1); }
+};
+
+}  // namespace k5::board

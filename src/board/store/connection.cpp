@@ -1,0 +1,152 @@
+// The store's connections: one a thread, opened on first use with the
+// database's settings, and the store's start (migration, writer) and stop.
+#include "board/store/connection.h"
+
+#include <QUrl>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace k5::board {
+
+namespace {
+std::atomic<int> store_count{0};
+std::mutex connections_mutex;
+}  // namespace
+
+const char kRankColumns[] =
+    "posts.id, posts.created, posts.name, posts.comment, posts.pass1, posts.pass2, posts.pass3,"
+    " posts.pass4, posts.pass5, posts.total, posts.fps, posts.clock, posts.cpu, posts.os,"
+    " posts.run_stamp, posts.format";
+
+SqlConnection::~SqlConnection() {
+  prepared.clear();
+  db.close();
+  db = QSqlDatabase();
+  QSqlDatabase::removeDatabase(name);
+}
+
+QSqlQuery SqlConnection::Run(const QString& sql, const QVariantList& values) {
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.prepare(sql)) throw StoreError("SQL: " + q.lastError().text().toStdString());
+  for (const QVariant& v : values) q.addBindValue(v);
+  if (!q.exec()) throw StoreError("SQL: " + q.lastError().text().toStdString());
+  return q;
+}
+
+QSqlQuery& SqlConnection::Again(const QString& sql, const QVariantList& values) {
+  auto& q = prepared[sql];
+  if (!q) {
+    q = std::make_unique<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql)) {
+      const std::string error = q->lastError().text().toStdString();
+      q.reset();
+      throw StoreError("SQL: " + error);
+    }
+  }
+  for (int i = 0; i < values.size(); ++i) q->bindValue(i, values[i]);
+  if (!q->exec()) throw StoreError("SQL: " + q->lastError().text().toStdString());
+  return *q;
+}
+
+void SqlConnection::Plain(const QString& sql) {
+  QSqlQuery q(db);
+  if (!q.exec(sql)) throw StoreError("SQL: " + q.lastError().text().toStdString());
+}
+
+int64_t SqlConnection::Number(const QString& sql, const QVariantList& values) {
+  QSqlQuery q = Run(sql, values);
+  return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+Post ReadPost(const QSqlQuery& q, bool with_report) {
+  Post p;
+  p.id = q.value(0).toLongLong();
+  p.created = S(q.value(1));
+  p.name = S(q.value(2));
+  p.comment = S(q.value(3));
+  for (int i = 0; i < 5; ++i) p.figures.passes[size_t(i)] = q.value(4 + i).toDouble();
+  p.figures.total = q.value(9).toDouble();
+  p.figures.fps = q.value(10).toDouble();
+  p.figures.clock = S(q.value(11));
+  p.figures.cpu = S(q.value(12));
+  p.figures.os = S(q.value(13));
+  p.figures.run_stamp = S(q.value(14));
+  p.format = S(q.value(15));
+  if (with_report) {
+    p.report = S(q.value(16));
+    p.key_hash = S(q.value(17));
+  }
+  return p;
+}
+
+Store::Store(const std::string& where) : where_(where) {
+  postgres_ = where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0;
+  driver_ = postgres_ ? "QPSQL" : "QSQLITE";
+  if (!QSqlDatabase::isDriverAvailable(Q(driver_)))
+    throw StoreError("the Qt SQL driver " + driver_ + " is not installed");
+  name_ = "kavro5-board-" + std::to_string(store_count++);
+  Migrate(ThisThread(), postgres_);
+  writer_ = std::thread([this] { Writer(); });
+}
+
+Store::~Store() {
+  {
+    std::lock_guard lock(queue_mutex_);
+    stopping_ = true;
+  }
+  queue_cv_.notify_all();
+  writer_.join();
+}
+
+Store::Connection& Store::ThisThread() {
+  static thread_local std::map<std::string, std::unique_ptr<Connection>> connections;
+  auto& slot = connections[name_];
+  if (slot && slot->db.isOpen()) return *slot;
+  slot.reset();
+
+  auto c = std::make_unique<Connection>();
+  {
+    std::lock_guard lock(connections_mutex);  // Qt's list of connections is shared
+    static std::atomic<long> serial{0};
+    c->name = Q(name_ + "-" + std::to_string(serial++));
+    c->db = QSqlDatabase::addDatabase(Q(driver_), c->name);
+  }
+  if (postgres_) {
+    // Whatever the address leaves out comes from libpq's environment (PGHOST, …).
+    const QUrl url(Q(where_));
+    if (!url.host().isEmpty()) c->db.setHostName(url.host());
+    if (url.port() > 0) c->db.setPort(url.port());
+    if (!url.userName().isEmpty()) c->db.setUserName(url.userName());
+    if (!url.password().isEmpty()) c->db.setPassword(url.password());
+    const QString database = url.path().mid(1);
+    if (!database.isEmpty()) c->db.setDatabaseName(database);
+  } else {
+    c->db.setDatabaseName(Q(where_));
+    c->db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000");
+  }
+  if (!c->db.open()) throw StoreError("cannot open the database: " + c->db.lastError().text().toStdString());
+  if (!postgres_) {
+    // Readers never wait for a writer, and a killed process loses nothing committed.
+    c->Plain("PRAGMA journal_mode=WAL");
+    c->Plain("PRAGMA synchronous=FULL");
+    c->Plain("PRAGMA busy_timeout=10000");
+  }
+  slot = std::move(c);
+  return *slot;
+}
+
+void Store::DropThisThread() {
+  // The next ThisThread opens a new one.
+  Connection& c = ThisThread();
+  c.db.close();
+}
+
+bool Store::Alive(Connection& c) {
+  QSqlQuery q(c.db);
+  return q.exec("SELECT 1") && q.next();
+}
+
+}  // namespace k5::board

@@ -1,0 +1,135 @@
+// The schema's history: a table of steps, step N bringing version N-1 to N, run
+// in one transaction by the one process that holds the lock. A database of a
+// newer version than the table knows is refused, never touched.
+#include <iterator>
+
+#include "board/store/connection.h"
+
+namespace k5::board {
+
+namespace {
+
+using Step = void (*)(SqlConnection& c, bool postgres);
+
+void CreatePosts(SqlConnection& c, bool postgres) {
+  QString sql =
+      "CREATE TABLE posts ("
+      " id $ID,"
+      " created TEXT NOT NULL,"
+      " name TEXT NOT NULL, comment TEXT NOT NULL,"
+      " pass1 DOUBLE PRECISION NOT NULL, pass2 DOUBLE PRECISION NOT NULL,"
+      " pass3 DOUBLE PRECISION NOT NULL, pass4 DOUBLE PRECISION NOT NULL,"
+      " pass5 DOUBLE PRECISION NOT NULL, total DOUBLE PRECISION NOT NULL,"
+      " fps DOUBLE PRECISION NOT NULL,"
+      " clock TEXT NOT NULL, cpu TEXT NOT NULL, os TEXT NOT NULL, run_stamp TEXT NOT NULL,"
+      " report TEXT NOT NULL, format TEXT NOT NULL, key_hash TEXT NOT NULL)";
+  // The key column's spelling differs between the two databases.
+  sql.replace("$ID", postgres ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT");
+  c.Plain(sql);
+}
+
+// The ranking reads posts in order of their total.
+void IndexTotals(SqlConnection& c, bool) { c.Plain("CREATE INDEX posts_by_total ON posts (total, id)"); }
+
+// Reports out of the ranking's rows, a count of posts per band of totals (the
+// post count, places and page jumps read it), and an index for the search.
+void SplitReports(SqlConnection& c, bool postgres) {
+  c.Plain(postgres ? "CREATE TABLE post_reports (id BIGINT PRIMARY KEY, report TEXT NOT NULL, key_hash TEXT NOT NULL)"
+                   : "CREATE TABLE post_reports (id INTEGER PRIMARY KEY, report TEXT NOT NULL, key_hash TEXT NOT NULL)");
+  c.Plain("INSERT INTO post_reports (id, report, key_hash) SELECT id, report, key_hash FROM posts");
+  c.Plain("ALTER TABLE posts DROP COLUMN report");
+  c.Plain("ALTER TABLE posts DROP COLUMN key_hash");
+  c.Plain("CREATE TABLE total_bands (band BIGINT PRIMARY KEY, posts BIGINT NOT NULL)");
+  std::map<int64_t, int64_t> bands;
+  {
+    QSqlQuery q = c.Run("SELECT total FROM posts");
+    while (q.next()) ++bands[TotalBandOf(q.value(0).toDouble())];
+  }
+  for (const auto& [band, posts] : bands)
+    c.Run("INSERT INTO total_bands (band, posts) VALUES (?, ?)", {qlonglong(band), qlonglong(posts)});
+  if (postgres) {
+    c.Plain("CREATE EXTENSION IF NOT EXISTS pg_trgm");
+    c.Plain("CREATE INDEX posts_cpu_trigrams ON posts USING gin (lower(cpu) gin_trgm_ops)");
+    c.Plain("CREATE INDEX posts_os_trigrams ON posts USING gin (lower(os) gin_trgm_ops)");
+  } else {
+    c.Plain("CREATE VIRTUAL TABLE posts_text USING fts5(cpu, os, content='posts', content_rowid='id',"
+            " tokenize='trigram')");
+    c.Plain("INSERT INTO posts_text (posts_text) VALUES ('rebuild')");
+  }
+}
+
+// An index for each figure the ranking can be sorted by, and the best post of
+// each CPU text, kept up to date by the posting thread and by deletes.
+void IndexFigures(SqlConnection& c, bool) {
+  for (int pass = 1; pass <= 5; ++pass)
+    c.Plain(QString("CREATE INDEX posts_by_pass%1 ON posts (pass%1, id)").arg(pass));
+  c.Plain("CREATE INDEX posts_by_fps ON posts (fps DESC, id)");
+  // A deleted best post is replaced from here without reading the CPU's other rows.
+  c.Plain("CREATE INDEX posts_by_cpu ON posts (cpu, total, id)");
+  c.Plain("CREATE TABLE cpu_best (cpu TEXT PRIMARY KEY, total DOUBLE PRECISION NOT NULL, id BIGINT NOT NULL)");
+  c.Plain("INSERT INTO cpu_best (cpu, total, id) SELECT cpu, total, id FROM"
+          " (SELECT cpu, total, id, ROW_NUMBER() OVER (PARTITION BY cpu ORDER BY total, id) AS n FROM posts) AS ranked"
+          " WHERE n = 1");
+  c.Plain("CREATE INDEX cpu_best_by_total ON cpu_best (total, id)");
+}
+
+struct Migration {
+  int version;  // what the step brings the database to
+  Step step;
+};
+
+constexpr Migration kMigrations[] = {
+    {1, CreatePosts},
+    {2, IndexTotals},
+    {3, SplitReports},
+    {4, IndexFigures},
+};
+
+// A step added without its number, or the newest version not raised with it,
+// fails the build instead of running the wrong step.
+constexpr bool Numbered() {
+  for (size_t i = 0; i < std::size(kMigrations); ++i)
+    if (kMigrations[i].version != int(i) + 1) return false;
+  return true;
+}
+static_assert(Numbered(), "migration steps are numbered 1, 2, 3, ... in order");
+static_assert(std::size(kMigrations) == Store::kSchemaVersion, "Store::kSchemaVersion is the newest step");
+
+}  // namespace
+
+void Migrate(SqlConnection& c, bool postgres) {
+  // One process migrates at a time; the others wait and then find nothing to do.
+  if (postgres) {
+    c.Plain("BEGIN");
+    c.Plain("SELECT pg_advisory_xact_lock(5005)");
+  } else {
+    c.Plain("BEGIN IMMEDIATE");
+  }
+  try {
+    c.Plain("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    QSqlQuery q = c.Run("SELECT version FROM schema_version");
+    int version = 0;
+    bool has_row = q.next();
+    if (has_row) version = q.value(0).toInt();
+    q.finish();
+    if (version > Store::kSchemaVersion)
+      throw StoreError("the database has schema version " + std::to_string(version) +
+                       ", newer than this program's " + std::to_string(Store::kSchemaVersion));
+    for (const Migration& m : kMigrations)
+      if (m.version > version) m.step(c, postgres);
+    // Failed delete-key tries, per post; outside the numbered steps, as it holds
+    // nothing a post needs.
+    c.Plain("CREATE TABLE IF NOT EXISTS delete_tries (post_id BIGINT PRIMARY KEY,"
+            " failures INTEGER NOT NULL, wait_until BIGINT NOT NULL)");
+    if (!has_row)
+      c.Run("INSERT INTO schema_version (version) VALUES (?)", {Store::kSchemaVersion});
+    else if (version != Store::kSchemaVersion)
+      c.Run("UPDATE schema_version SET version = ?", {Store::kSchemaVersion});
+    c.Plain("COMMIT");
+  } catch (...) {
+    c.Rollback();
+    throw;
+  }
+}
+
+}  // namespace k5::board

@@ -1,0 +1,142 @@
+// The posting queue: callers queue their posts and wait; one writer thread
+// commits what has queued in one transaction and answers each post only once
+// it is durable.
+#include <QDateTime>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "board/store/connection.h"
+
+namespace k5::board {
+
+// A post waiting for the posting thread.
+struct Store::Pending {
+  const NewPost* post = nullptr;
+  std::promise<int64_t> done;
+};
+
+int64_t Store::Add(const NewPost& post) {
+  Pending pending{&post, {}};
+  std::future<int64_t> id = pending.done.get_future();
+  {
+    std::lock_guard lock(queue_mutex_);
+    if (stopping_) throw StoreError("the board is stopping");
+    queue_.push_back(&pending);
+  }
+  queue_cv_.notify_one();
+  return id.get();
+}
+
+std::vector<int64_t> Store::AddMany(const std::vector<NewPost>& posts) {
+  std::vector<Pending> pending(posts.size());
+  {
+    std::lock_guard lock(queue_mutex_);
+    if (stopping_) throw StoreError("the board is stopping");
+    for (size_t i = 0; i < posts.size(); ++i) {
+      pending[i].post = &posts[i];
+      queue_.push_back(&pending[i]);
+    }
+  }
+  queue_cv_.notify_one();
+  std::vector<int64_t> ids;
+  for (Pending& p : pending) ids.push_back(p.done.get_future().get());
+  return ids;
+}
+
+std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPost*>& posts) {
+  const QString created = QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm:ss");
+  std::vector<int64_t> ids;
+  for (const NewPost* p : posts) {
+    const RunFigures& f = p->figures;
+    QSqlQuery& insert = c.Again(
+        "INSERT INTO posts (created, name, comment, pass1, pass2, pass3, pass4, pass5, total, fps,"
+        " clock, cpu, os, run_stamp, format) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+        {created, Q(p->name), Q(p->comment), f.passes[0], f.passes[1], f.passes[2], f.passes[3], f.passes[4],
+         f.total, f.fps, Q(f.clock), Q(f.cpu), Q(f.os), Q(f.run_stamp), Q(p->format)});
+    const int64_t id = insert.next() ? insert.value(0).toLongLong() : 0;
+    insert.finish();
+    if (id <= 0) throw StoreError("the new post has no number");
+    c.Again("INSERT INTO post_reports (id, report, key_hash) VALUES (?, ?, ?)",
+          {qlonglong(id), Q(p->report), Q(p->key_hash)});
+    if (!postgres_)
+      c.Again("INSERT INTO posts_text (rowid, cpu, os) VALUES (?, ?, ?)", {qlonglong(id), Q(f.cpu), Q(f.os)});
+    c.Again("INSERT INTO total_bands (band, posts) VALUES (?, 1)"
+          " ON CONFLICT (band) DO UPDATE SET posts = total_bands.posts + 1",
+          {qlonglong(TotalBandOf(f.total))});
+    // A tie keeps the earlier post.
+    c.Again("INSERT INTO cpu_best (cpu, total, id) VALUES (?, ?, ?) ON CONFLICT (cpu) DO UPDATE"
+            " SET total = excluded.total, id = excluded.id WHERE excluded.total < cpu_best.total",
+            {Q(f.cpu), f.total, qlonglong(id)});
+    ids.push_back(id);
+  }
+  return ids;
+}
+
+void Store::Writer() {
+  using namespace std::chrono_literals;
+  for (;;) {
+    std::vector<Pending*> batch;
+    {
+      std::unique_lock lock(queue_mutex_);
+      queue_cv_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and nothing left to answer
+      while (!queue_.empty() && batch.size() < kWriteBatch) {
+        batch.push_back(queue_.front());
+        queue_.pop_front();
+      }
+    }
+    // Commits `group` in one transaction and answers each post; false when the
+    // transaction failed before its COMMIT was sent (nothing of it is kept).
+    auto commit = [this](const std::vector<Pending*>& group, std::exception_ptr& error) {
+      std::vector<const NewPost*> posts;
+      for (Pending* p : group) posts.push_back(p->post);
+      bool commit_sent = false;
+      Connection* c = nullptr;
+      try {
+        c = &ThisThread();
+        c->Plain(postgres_ ? "BEGIN" : "BEGIN IMMEDIATE");
+        const std::vector<int64_t> ids = Insert(*c, posts);
+        commit_sent = true;
+        // Only a committed post is answered: a killed server loses nothing it acknowledged.
+        c->Plain("COMMIT");
+        for (size_t i = 0; i < group.size(); ++i) group[i]->done.set_value(ids[i]);
+        return true;
+      } catch (const StoreError&) {
+        error = std::current_exception();
+        if (c) c->Rollback();
+        if (commit_sent) {
+          // Kept or not, nobody can say: the posts are not acknowledged.
+          for (Pending* p : group) p->done.set_exception(error);
+          return true;
+        }
+        return false;
+      }
+    };
+    std::exception_ptr error;
+    if (commit(batch, error)) continue;
+    if (postgres_) {
+      // A server that went away (a restart): wait for it on a new connection.
+      for (int attempt = 0; attempt < kReconnectTries; ++attempt) {
+        try {
+          if (Alive(ThisThread())) break;
+          DropThisThread();
+        } catch (const StoreError&) {
+        }
+        std::this_thread::sleep_for(250ms);
+      }
+      if (commit(batch, error)) continue;
+    }
+    if (batch.size() == 1) {
+      batch.front()->done.set_exception(error);
+      continue;
+    }
+    // One post may be at fault: each on its own, so the others are kept.
+    for (Pending* p : batch) {
+      std::exception_ptr own;
+      if (!commit({p}, own)) p->done.set_exception(own);
+    }
+  }
+}
+
+}  // namespace k5::board

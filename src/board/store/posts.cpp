@@ -1,0 +1,173 @@
+// The store's reads and deletes of single posts and of the whole board: a
+// post, the count, a place, the newest posts, the histogram, the medians, and
+// deleting with the throttling of delete-key guesses.
+#include <cmath>
+
+#include "board/store/connection.h"
+
+namespace k5::board {
+
+std::optional<Post> Store::Find(int64_t id) {
+  return Retrying([&](Connection& c) -> std::optional<Post> {
+    QSqlQuery q = c.Run(QString("SELECT %1, post_reports.report, post_reports.key_hash FROM posts"
+                                " LEFT JOIN post_reports ON post_reports.id = posts.id WHERE posts.id = ?")
+                            .arg(kRankColumns),
+                        {qlonglong(id)});
+    if (!q.next()) return std::nullopt;
+    return ReadPost(q, true);
+  });
+}
+
+int64_t Store::Count() {
+  return Retrying([](Connection& c) { return c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands"); });
+}
+
+int64_t Store::Place(double total) {
+  return Retrying([&](Connection& c) {
+    const int64_t band = TotalBandOf(total);
+    int64_t faster = c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands WHERE band < ?", {qlonglong(band)});
+    if (band > 0)
+      faster += c.Number("SELECT COUNT(*) FROM posts WHERE total >= ? AND total < ?",
+                         {TotalBandStart(band), total});
+    else
+      faster += c.Number("SELECT COUNT(*) FROM posts WHERE total < ?", {total});
+    return faster + 1;
+  });
+}
+
+std::vector<Post> Store::Newest(int64_t before, int limit) {
+  return Retrying([&](Connection& c) {
+    std::vector<Post> posts;
+    QSqlQuery q = before > 0
+                      ? c.Run(QString("SELECT %1 FROM posts WHERE id < ? ORDER BY id DESC LIMIT ?").arg(kRankColumns),
+                              {qlonglong(before), limit})
+                      : c.Run(QString("SELECT %1 FROM posts ORDER BY id DESC LIMIT ?").arg(kRankColumns), {limit});
+    while (q.next()) posts.push_back(ReadPost(q, false));
+    return posts;
+  });
+}
+
+std::vector<TotalBand> Store::Histogram() {
+  return Retrying([](Connection& c) {
+    std::vector<TotalBand> bands;
+    QSqlQuery q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0 ORDER BY band");
+    while (q.next()) {
+      const int64_t band = q.value(0).toLongLong();
+      bands.push_back({TotalBandStart(band), TotalBandStart(band + 1), q.value(1).toLongLong()});
+    }
+    return bands;
+  });
+}
+
+FigureMedians Store::Medians() {
+  return Retrying([](Connection& c) {
+    FigureMedians m;
+    m.posts = c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands");
+    if (m.posts <= 0) return FigureMedians{};
+    if (m.posts > kExactMediansUpTo) {
+      // Walking a million-row index to its middle takes about a second a figure;
+      // the posts at evenly spread numbers cost one key look-up each.
+      QSqlQuery ends = c.Run("SELECT MIN(id), MAX(id) FROM posts");
+      if (!ends.next()) return FigureMedians{};
+      const int64_t first = ends.value(0).toLongLong(), last = ends.value(1).toLongLong();
+      ends.finish();
+      std::vector<double> figures[7];
+      for (int k = 0; k < kMedianSample; ++k) {
+        const int64_t at = first + int64_t((double(last - first) * (k + 0.5)) / kMedianSample);
+        QSqlQuery& q = c.Again("SELECT pass1, pass2, pass3, pass4, pass5, total, fps FROM posts"
+                               " WHERE id >= ? ORDER BY id LIMIT 1", {qlonglong(at)});
+        if (q.next())
+          for (int f = 0; f < 7; ++f) figures[f].push_back(q.value(f).toDouble());
+        q.finish();
+      }
+      if (figures[0].empty()) return FigureMedians{};
+      auto middle = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+      };
+      for (int f = 0; f < 5; ++f) m.passes[f] = middle(figures[f]);
+      m.total = middle(figures[5]);
+      m.fps = middle(figures[6]);
+      m.sampled = int64_t(figures[0].size());
+      return m;
+    }
+    // The middle row, or for an even count the two middle rows' mean.
+    const qlonglong from = qlonglong((m.posts - 1) / 2);
+    const int rows = m.posts % 2 ? 1 : 2;
+    auto median = [&](const char* sql) {
+      QSqlQuery q = c.Run(sql, {rows, from});
+      double sum = 0;
+      int seen = 0;
+      for (; seen < rows && q.next(); ++seen) sum += q.value(0).toDouble();
+      return seen ? sum / seen : 0.0;
+    };
+    m.passes[0] = median("SELECT pass1 FROM posts ORDER BY pass1 LIMIT ? OFFSET ?");
+    m.passes[1] = median("SELECT pass2 FROM posts ORDER BY pass2 LIMIT ? OFFSET ?");
+    m.passes[2] = median("SELECT pass3 FROM posts ORDER BY pass3 LIMIT ? OFFSET ?");
+    m.passes[3] = median("SELECT pass4 FROM posts ORDER BY pass4 LIMIT ? OFFSET ?");
+    m.passes[4] = median("SELECT pass5 FROM posts ORDER BY pass5 LIMIT ? OFFSET ?");
+    m.total = median("SELECT total FROM posts ORDER BY total LIMIT ? OFFSET ?");
+    m.fps = median("SELECT fps FROM posts ORDER BY fps LIMIT ? OFFSET ?");
+    return m;
+  });
+}
+
+bool Store::Remove(int64_t id) {
+  return Retrying([&](Connection& c) {
+    c.Plain(postgres_ ? "BEGIN" : "BEGIN IMMEDIATE");
+    try {
+      QSqlQuery q = c.Run("SELECT total, cpu, os FROM posts WHERE id = ?", {qlonglong(id)});
+      if (!q.next()) {
+        q.finish();
+        c.Plain("COMMIT");
+        return false;
+      }
+      const double total = q.value(0).toDouble();
+      const QVariant cpu = q.value(1), os = q.value(2);
+      q.finish();
+      if (c.Run("DELETE FROM posts WHERE id = ?", {qlonglong(id)}).numRowsAffected() < 1) {
+        c.Rollback();
+        return false;
+      }
+      c.Run("DELETE FROM post_reports WHERE id = ?", {qlonglong(id)});
+      if (!postgres_)
+        c.Run("INSERT INTO posts_text (posts_text, rowid, cpu, os) VALUES ('delete', ?, ?, ?)",
+              {qlonglong(id), cpu, os});
+      c.Run("UPDATE total_bands SET posts = posts - 1 WHERE band = ?", {qlonglong(TotalBandOf(total))});
+      // The CPU's best post gone: the next best from the index on (cpu, total, id).
+      if (c.Run("DELETE FROM cpu_best WHERE id = ?", {qlonglong(id)}).numRowsAffected() > 0)
+        c.Run("INSERT INTO cpu_best (cpu, total, id) SELECT cpu, total, id FROM posts WHERE cpu = ?"
+              " ORDER BY total, id LIMIT 1",
+              {cpu});
+      c.Plain("COMMIT");
+      return true;
+    } catch (...) {
+      c.Rollback();
+      throw;
+    }
+  });
+}
+
+int64_t Store::TakeDeleteTry(int64_t id, int64_t now) {
+  // A few tries free, then a wait that doubles from 2 s up to an hour.
+  static const QString kWait = [] {
+    QString wait = QString("CASE WHEN delete_tries.failures < %1 THEN 0").arg(kFreeDeleteTries);
+    for (int failures = kFreeDeleteTries, seconds = kFirstDeleteWait; seconds < kLongestDeleteWait;
+         ++failures, seconds *= 2)
+      wait += QString(" WHEN delete_tries.failures = %1 THEN %2").arg(failures).arg(seconds);
+    return wait + QString(" ELSE %1 END").arg(kLongestDeleteWait);
+  }();
+  Connection& c = ThisThread();
+  // One statement, so that tries sent at once cannot all pass the same check.
+  QSqlQuery take = c.Run(
+      "INSERT INTO delete_tries (post_id, failures, wait_until) VALUES (?, 1, CAST(? AS BIGINT))"
+      " ON CONFLICT (post_id) DO UPDATE SET failures = delete_tries.failures + 1,"
+      " wait_until = CAST(? AS BIGINT) + " + kWait +
+      " WHERE delete_tries.wait_until <= CAST(? AS BIGINT)",
+      {qlonglong(id), qlonglong(now), qlonglong(now), qlonglong(now)});
+  if (take.numRowsAffected() > 0) return 0;
+  QSqlQuery q = c.Run("SELECT wait_until FROM delete_tries WHERE post_id = ?", {qlonglong(id)});
+  return q.next() ? std::max<int64_t>(1, q.value(0).toLongLong() - now) : 1;
+}
+
+}  // namespace k5::board

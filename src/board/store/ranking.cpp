@@ -1,0 +1,259 @@
+// The ranking's queries: the sorted, filtered pages of posts with their places,
+// and the best post of each CPU; with the bands of totals they count by.
+#include <cmath>
+#include <cstring>
+
+#include "board/store/connection.h"
+
+namespace k5::board {
+
+namespace {
+
+// A text anywhere in the CPU or the system text, any case, the typed text's LIKE
+// wildcards taken literally: escaped with `escape`.
+QString LikePattern(const std::string& filter, char escape) {
+  std::string out = "%";
+  for (char c : Q(filter).toLower().toStdString()) {
+    if (c == '%' || c == '_' || c == escape) out += escape;
+    out += c;
+  }
+  return Q(out + "%");
+}
+
+// The same text as one FTS5 string: a trigram search for it as a substring.
+QString FtsPhrase(const std::string& filter) {
+  QString text = Q(filter);
+  text.replace('"', "\"\"");
+  return "\"" + text + "\"";
+}
+
+const char* const kOrderNames[] = {"", "pass1", "pass2", "pass3", "pass4", "pass5", "fps"};
+
+}  // namespace
+
+std::optional<RankOrder> ParseRankOrder(const std::string& text) {
+  if (text == "total") return RankOrder::kTotal;
+  for (size_t i = 0; i < std::size(kOrderNames); ++i)
+    if (text == kOrderNames[i]) return RankOrder(i);
+  return std::nullopt;
+}
+
+const char* RankOrderName(RankOrder order) { return kOrderNames[size_t(order)]; }
+
+double RankValue(const Post& post, RankOrder order) {
+  switch (order) {
+    case RankOrder::kTotal: return post.figures.total;
+    case RankOrder::kFps: return post.figures.fps;
+    default: return post.figures.passes[size_t(order) - size_t(RankOrder::kPass1)];
+  }
+}
+
+int64_t TotalBandOf(double total) {
+  if (std::isnan(total)) return int64_t(INT64_MAX >> 45);
+  if (!(total > 0)) return 0;
+  uint64_t bits = 0;
+  std::memcpy(&bits, &total, sizeof bits);
+  return int64_t(bits >> 45);
+}
+
+double TotalBandStart(int64_t band) {
+  const uint64_t bits = uint64_t(band) << 45;
+  double value = 0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+RankingPage Store::Ranking(const RankingQuery& rq) {
+  return Retrying([&](Connection& c) {
+    RankingPage page;
+    const bool filtered = !rq.filter.empty();
+    const bool by_total = rq.order == RankOrder::kTotal;
+    const int limit = std::max(1, rq.limit);
+    if (filtered && Q(rq.filter).size() < kMinFilter) {
+      page.searched = false;
+      return page;
+    }
+
+    // The source of rows and the condition a filter puts on them.
+    QString from = " FROM posts";
+    QString where;
+    QVariantList values;
+    if (!filtered) {
+      if (!rq.rows_only) page.matching = c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands");
+    } else {
+      const QString like = postgres_ ? LikePattern(rq.filter, '\\') : LikePattern(rq.filter, '!');
+      const QString like_where = postgres_ ? " WHERE (lower(cpu) LIKE ? OR lower(os) LIKE ?)"
+                                           : " WHERE (LOWER(cpu) LIKE ? ESCAPE '!' OR LOWER(os) LIKE ? ESCAPE '!')";
+      // Counted by the index, up to a bound: a common text is "at least" that many.
+      const int64_t hits =
+          postgres_ ? c.Number("SELECT COUNT(*) FROM (SELECT 1 FROM posts" + like_where + " LIMIT ?) AS hits",
+                               {like, like, kExactCountUpTo + 1})
+                    : c.Number("SELECT COUNT(*) FROM (SELECT 1 FROM posts_text WHERE posts_text MATCH ? LIMIT ?)",
+                               {FtsPhrase(rq.filter), kExactCountUpTo + 1});
+      page.matching = std::min<int64_t>(hits, kExactCountUpTo);
+      page.matching_at_least = hits > kExactCountUpTo;
+      if (!postgres_ && !page.matching_at_least) {
+        // Few posts: take them from the index, then sort them.
+        from = " FROM (SELECT rowid AS hit FROM posts_text WHERE posts_text MATCH ?) AS hits"
+               " CROSS JOIN posts ON posts.id = hits.hit";
+        values = {FtsPhrase(rq.filter)};
+        where = " WHERE 1 = 1";
+      } else {
+        // Many posts (or PostgreSQL, whose planner weighs both ways): walk the
+        // ranking's order and keep the rows that match; one in kExactCountUpTo
+        // rows or more does.
+        where = like_where;
+        values = {like, like};
+      }
+      if (page.matching == 0) return page;
+    }
+    if (!filtered) where = " WHERE 1 = 1";
+
+    // The sorted column; FPS runs highest first, ties by number either way.
+    const QString column = QString("posts.") + (by_total ? "total" : RankOrderName(rq.order));
+    const bool descending = rq.order == RankOrder::kFps;
+    int64_t skip = 0;
+    bool backwards = false;
+    auto beyond = [&](const RankKey& key, bool later) {
+      // The rows after (later) or before `key` in the page order; the first term
+      // is a range the column's index serves.
+      const bool greater = later != descending;
+      where += QString(" AND %1 %2 ? AND (%1 %3 ? OR posts.id %4 ?)")
+                   .arg(column, greater ? ">=" : "<=", greater ? ">" : "<", later ? ">" : "<");
+      values << key.total << key.total << qlonglong(key.id);
+    };
+    if (rq.after) {
+      beyond(*rq.after, true);
+      page.has_previous = true;
+    } else if (rq.before) {
+      beyond(*rq.before, false);
+      backwards = true;
+      page.has_next = true;
+    } else if (rq.page > 1) {
+      page.has_previous = true;
+      const int64_t offset = (rq.page - 1) * int64_t(limit);
+      if (filtered || !by_total) {
+        if (rq.page > kNumberedPages) return page;
+        skip = offset;
+      } else {
+        // Find the band the page starts in; read from its start.
+        if (offset >= page.matching) return page;
+        QSqlQuery q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0 ORDER BY band");
+        int64_t before = 0;
+        int64_t band = 0;
+        while (q.next()) {
+          band = q.value(0).toLongLong();
+          const int64_t posts = q.value(1).toLongLong();
+          if (before + posts > offset) break;
+          before += posts;
+        }
+        q.finish();
+        if (band > 0) {
+          where += " AND posts.total >= ?";
+          values << TotalBandStart(band);
+        }
+        skip = offset - before;
+      }
+    }
+    const bool column_descending = descending != backwards;
+    const QString order = QString(" ORDER BY %1%2, posts.id%3")
+                              .arg(column, column_descending ? " DESC" : "", backwards ? " DESC" : "");
+    values << limit + 1 << qlonglong(skip);
+    QSqlQuery q = c.Run(QString("SELECT ") + kRankColumns + from + where + order + " LIMIT ? OFFSET ?", values);
+    ReadPage(q, limit, backwards, page);
+    if (page.posts.empty() || rq.rows_only) return page;
+
+    // Places: ties share one, as on a post's page. The bands are read once.
+    std::vector<std::pair<int64_t, int64_t>> bands;  // band, posts below it
+    int64_t all = 0;
+    {
+      QSqlQuery q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0 ORDER BY band");
+      int64_t below = 0;
+      while (q.next()) {
+        bands.emplace_back(q.value(0).toLongLong(), below);
+        below += q.value(1).toLongLong();
+      }
+      all = below;
+    }
+    auto place = [&](double total) {
+      const int64_t band = TotalBandOf(total);
+      auto it = std::lower_bound(bands.begin(), bands.end(), std::make_pair(band, int64_t(-1)));
+      int64_t faster = it != bands.end() ? it->second : all;
+      if (band > 0)
+        faster += c.Number("SELECT COUNT(*) FROM posts WHERE total >= ? AND total < ?", {TotalBandStart(band), total});
+      else
+        faster += c.Number("SELECT COUNT(*) FROM posts WHERE total < ?", {total});
+      return faster + 1;
+    };
+    const Post& first = page.posts.front();
+    if (!filtered && by_total) {
+      const int64_t first_place = place(first.figures.total);
+      const int64_t first_row =  // rows before this page, in the whole ranking
+          first_place - 1 + c.Number("SELECT COUNT(*) FROM posts WHERE total = ? AND id < ?",
+                                     {first.figures.total, qlonglong(first.id)});
+      for (size_t i = 0; i < page.posts.size(); ++i) {
+        if (i > 0 && page.posts[i].figures.total == page.posts[i - 1].figures.total)
+          page.places.push_back(page.places.back());
+        else
+          page.places.push_back(i == 0 ? first_place : first_row + int64_t(i) + 1);
+      }
+      return page;
+    }
+    // A search's rows (or another figure's order) lie apart in the ranking. Taken
+    // in order of their totals, rows whose totals fall within two neighbouring
+    // bands are placed from the totals between them, read at once.
+    std::vector<double> totals;
+    for (const Post& p : page.posts) totals.push_back(p.figures.total);
+    std::sort(totals.begin(), totals.end());
+    std::map<double, int64_t> place_of;
+    size_t i = 0;
+    while (i < totals.size()) {
+      const double from = totals[i];
+      size_t end = i + 1;
+      while (end < totals.size() && TotalBandOf(totals[end]) <= TotalBandOf(from) + 1) ++end;
+      const int64_t base = place(from);
+      std::vector<double> between;
+      if (end > i + 1 && totals[end - 1] > from) {
+        QSqlQuery q = c.Run("SELECT total FROM posts WHERE total >= ? AND total < ? ORDER BY total",
+                            {from, totals[end - 1]});
+        while (q.next()) between.push_back(q.value(0).toDouble());
+      }
+      for (size_t k = i; k < end; ++k)
+        place_of[totals[k]] = base + (std::lower_bound(between.begin(), between.end(), totals[k]) - between.begin());
+      i = end;
+    }
+    for (const Post& p : page.posts) page.places.push_back(place_of[p.figures.total]);
+    return page;
+  });
+}
+
+CpuPage Store::BestPerCpu(const std::optional<RankKey>& after, const std::optional<RankKey>& before, int limit) {
+  return Retrying([&](Connection& c) {
+    CpuPage page;
+    limit = std::max(1, limit);
+    QString where;
+    QVariantList values;
+    const bool backwards = !after && before;
+    if (after) {
+      where = " WHERE cpu_best.total >= ? AND (cpu_best.total > ? OR cpu_best.id > ?)";
+      values << after->total << after->total << qlonglong(after->id);
+      page.has_previous = true;
+    } else if (before) {
+      where = " WHERE cpu_best.total <= ? AND (cpu_best.total < ? OR cpu_best.id < ?)";
+      values << before->total << before->total << qlonglong(before->id);
+      page.has_next = true;
+    }
+    values << limit + 1;
+    // The small table's order drives the join: each row then finds its post by number.
+    QSqlQuery q = c.Run(QString("SELECT ") + kRankColumns + (postgres_ ? " FROM cpu_best JOIN posts ON posts.id = cpu_best.id" : " FROM cpu_best CROSS JOIN posts ON posts.id = cpu_best.id") +
+                            where +
+                            (backwards ? " ORDER BY cpu_best.total DESC, cpu_best.id DESC"
+                                       : " ORDER BY cpu_best.total, cpu_best.id") +
+                            " LIMIT ?",
+                        values);
+    ReadPage(q, limit, backwards, page);
+    return page;
+  });
+}
+
+}  // namespace k5::board

@@ -1,0 +1,49 @@
+// Inside the views: the small pieces every page is built of (escaped text,
+// cells, links, the frame), and the seven figures in the order pages show them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "board/html.h"
+#include "board/post.h"
+#include "board/store/store.h"
+
+namespace k5::board::views {
+
+Html Text(const std::string& s);
+Html Number(int64_t n);
+Html Cell(const std::string& text);
+Html NumberCell(const std::string& text);
+Html PostLink(const Post& post, const std::string& text);
+// The frame of every page: head, the board's links, the title as a heading.
+Html Layout(const std::string& title, const Html& body);
+std::string Fixed(double value, int decimals);
+
+inline constexpr const char* kPassNames[] = {"Pass Ⅰ", "Pass Ⅱ", "Pass Ⅲ", "Pass Ⅳ", "Pass Ⅴ"};
+
+// The seven figures in the order the pages show them; FPS alone is faster when larger.
+struct FigureRow {
+  const char* name;
+  const char* key;
+  bool higher_is_better;
+};
+inline constexpr FigureRow kFigureRows[] = {
+    {"Pass Ⅰ", "pass1", false}, {"Pass Ⅱ", "pass2", false}, {"Pass Ⅲ", "pass3", false}, {"Pass Ⅳ", "pass4", false},
+    {"Pass Ⅴ", "pass5", false}, {"合計", "total", false},    {"FPS", "fps", true}};
+inline constexpr size_t kFigures = std::size(kFigureRows);
+
+double FigureOf(const RunFigures& f, size_t i);
+double MedianOf(const FigureMedians& m, size_t i);
+// What a bar can be drawn of: a figure that is neither negative nor unknown.
+double Drawable(double v);
+std::string WithUnit(double v, size_t i);
+Html Attr(const std::string& text);
+Html Px(double v);
+// Which posts are the fastest in figure `i` (ties all are).
+std::vector<bool> Fastest(const std::vector<Post>& posts, size_t i);
+
+}  // namespace k5::board::views
