@@ -1,10 +1,5 @@
 #include "cli/command_line.h"
 
-#ifndef _WIN32
-#include <pwd.h>
-#include <unistd.h>
-#endif
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -66,17 +61,6 @@ std::string ExpandHome(const std::string& dir, const std::string& home) {
   if (dir == "~") return home;
   if (dir.rfind("~/", 0) == 0) return home + dir.substr(1);
   return dir;
-}
-
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-#ifdef _WIN32
-  if (const char* profile = std::getenv("USERPROFILE"); profile != nullptr && *profile != '\0') return profile;
-#else
-  if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr)
-    return user->pw_dir;
-#endif
-  return "/";
 }
 
 void EnterFolder(const std::string& dir, bool create) {

@@ -40,9 +40,6 @@ Options ParseCommandLine(const std::vector<std::string>& args);
 // no shell to do it.
 std::string ExpandHome(const std::string& dir, const std::string& home);
 
-// The user's home folder: $HOME, else the password database's.
-std::string HomeFolder();
-
 // Makes `dir` the current folder, first making it (and the folders above it)
 // when `create` is set; an Error naming the folder and the reason when that fails.
 void EnterFolder(const std::string& dir, bool create);

@@ -4,19 +4,13 @@
 
 #include "platform/cp932.h"
 #include "platform/errors.h"
+#include "platform/terminal.h"
 #include "platform/text_file.h"
 #include "report/history.h"
 #include "report/json.h"
 #include "report/private_lines.h"
 #include "report/reports.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
 
 namespace k5 {
 
@@ -140,58 +134,6 @@ bool ReadJsonString(std::string_view json, size_t& i, std::string& out) {
 
 void SkipBlanks(std::string_view json, size_t& i) {
   while (i < json.size() && (json[i] == ' ' || json[i] == '\t' || json[i] == '\n' || json[i] == '\r')) ++i;
-}
-
-// The line typed, without echo; false when there is no terminal to type on.
-bool ReadHidden(std::FILE* prompt, std::string& typed) {
-#ifdef _WIN32
-  HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, 0, nullptr);
-  if (in == INVALID_HANDLE_VALUE) return false;
-  DWORD mode = 0;
-  if (!GetConsoleMode(in, &mode)) {
-    CloseHandle(in);
-    return false;
-  }
-  SetConsoleMode(in, (mode & ~ENABLE_ECHO_INPUT) | ENABLE_LINE_INPUT);
-  std::fputs("削除キー: ", prompt);
-  std::fflush(prompt);
-  std::wstring wide;
-  wchar_t buffer[256];
-  DWORD got = 0;
-  while (ReadConsoleW(in, buffer, 256, &got, nullptr) && got > 0) {
-    wide.append(buffer, got);
-    if (wide.find(L'\n') != std::wstring::npos || wide.find(L'\r') != std::wstring::npos) break;
-  }
-  SetConsoleMode(in, mode);
-  CloseHandle(in);
-  std::fputs("\n", prompt);
-  wide = wide.substr(0, wide.find_first_of(L"\r\n"));
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
-  typed.assign(size_t(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), typed.data(), size, nullptr, nullptr);
-  return true;
-#else
-  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (tty < 0) return false;
-  termios saved{};
-  if (tcgetattr(tty, &saved) != 0) {
-    close(tty);
-    return false;
-  }
-  // Echo off before the prompt: whatever is typed after it must not show.
-  termios quiet = saved;
-  quiet.c_lflag &= ~tcflag_t(ECHO);
-  quiet.c_lflag |= ECHONL;
-  tcsetattr(tty, TCSAFLUSH, &quiet);
-  std::fputs("削除キー: ", prompt);
-  std::fflush(prompt);
-  char c = 0;
-  while (read(tty, &c, 1) == 1 && c != '\n' && c != '\r' && typed.size() < 4096) typed += c;
-  tcsetattr(tty, TCSANOW, &saved);
-  close(tty);
-  return true;
-#endif
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 #include "platform/folder_lock.h"
 #include "platform/guard.h"
+#include "platform/home.h"
 #include "report/history.h"
 
 namespace k5 {
