@@ -1,18 +1,15 @@
-// `kavro5 --post`: the newest run of KAVRO5.TXT sent to the results board, so a
-// rack of machines without displays can report to one board.
+// The HTTP client of `kavro5 --post` on Linux: Qt Network, in an event loop of
+// its own (a QCoreApplication must exist; no display is needed).
 #pragma once
 
-#include <QString>
-#include <cstdio>
-#include <string>
-
-#include "cli/post_request.h"
+#include "cli/post_command.h"
 
 namespace k5 {
 
-// Posts to the board at `board_url` (its API lies at "api/runs" below it) as
-// `request` says, and prints the new post's address on `out`. Errors go to `err`
-// as one line. Returns the exit status: 0, or 1 on any failure.
-int PostCommand(const QString& board_url, const PostRequest& request, std::FILE* out, std::FILE* err);
+class QtPostTransport : public PostTransport {
+ public:
+  bool BoardFolder(const std::string& board_url, std::string& folder) override;
+  PostAnswer Post(const std::string& url, std::string& body) override;
+};
 
 }  // namespace k5

@@ -53,14 +53,6 @@ void PrepareBoardBrowser() {
 #endif
 }
 
-bool BoardBrowserBuiltIn() {
-#if KAVRO5_HAVE_WEBENGINE
-  return true;
-#else
-  return false;
-#endif
-}
-
 BoardLinkView::BoardLinkView(QWidget* parent) : QWidget(parent) {
   note_ = new QLabel(QString::fromUtf8("このビルドには組み込みの Web ブラウザーが含まれていません。"
                                        "下のアドレスをクリックすると、デスクトップのブラウザーで開きます。"),

@@ -14,9 +14,6 @@ namespace k5 {
 // Call it first thing in main(); it does nothing in a build without the browser.
 void PrepareBoardBrowser();
 
-// Whether this build embeds a browser in the board window.
-bool BoardBrowserBuiltIn();
-
 // The browser area of a build without an embedded browser: the address as a
 // link that opens in the desktop's browser, and a line saying why.
 class BoardLinkView : public QWidget {

@@ -1,7 +1,5 @@
-// The error box titled "KAVRO5", and its headless twin on standard error.
+// The error box titled "KAVRO5" (its headless twin is cli/stderr_errors.h).
 #pragma once
-
-#include <functional>
 
 #include "platform/guard.h"
 
@@ -16,19 +14,6 @@ class MessageBoxErrorSink : public ErrorSink {
 
  private:
   QWidget* parent_;
-};
-
-// One line on standard error; remembers that an error happened.
-class StderrErrorSink : public ErrorSink {
- public:
-  void ShowError(const std::string& message_utf8) override;
-  bool failed() const { return failed_; }
-  // Runs before the line is printed (the progress line clears itself there).
-  void SetBeforePrint(std::function<void()> f) { before_print_ = std::move(f); }
-
- private:
-  bool failed_ = false;
-  std::function<void()> before_print_;
 };
 
 }  // namespace k5

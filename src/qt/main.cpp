@@ -13,6 +13,7 @@
 #include "cli/headless.h"
 #include "cli/progress.h"
 #include "cli/start_up.h"
+#include "cli/stderr_errors.h"
 #include "core/program.h"
 #include "core/work_images.h"
 #include "passes/run_driver.h"
@@ -51,17 +52,8 @@ int main(int argc, char** argv) {
   const std::string& folder = start.folder;
   if (options.post) {
     QCoreApplication app(argc, argv);  // the network needs an event loop, no display
-    k5::PostRequest request{options.name, options.comment, "", !options.show_private};
-    try {
-      k5::CheckCp932Converter();  // the report is read as CP932
-      if (!folder.empty()) k5::EnterFolder(folder, /*create=*/false);
-      if (options.delete_key) request.delete_key = k5::ReadDeleteKey(stderr);
-    } catch (const k5::Error& e) {
-      std::fprintf(stderr, "kavro5: %s\n", e.what());
-      return 1;
-    }
-    const QString url = options.post_url.empty() ? k5::BoardUrl() : QString::fromStdString(options.post_url);
-    return k5::PostCommand(url, request, stdout, stderr);
+    k5::QtPostTransport transport;
+    return k5::PostCommand(options, folder, k5::BoardUrl().toStdString(), transport, stdout, stderr);
   }
 
   const bool headless = options.run;

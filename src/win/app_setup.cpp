@@ -91,17 +91,4 @@ HFONT MakeFont(const char* family_utf8, int pixel_height, bool bold, bool italic
 
 std::wstring W(const std::string& utf8) { return Widen(utf8); }
 
-bool PumpMessages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      return false;
-    }
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  return true;
-}
-
 }  // namespace k5

@@ -35,7 +35,4 @@ inline COLORREF ToColorRef(Rgb c) { return RGB(c.r, c.g, c.b); }
 
 std::wstring W(const std::string& utf8);  // UTF-8 to UTF-16, for the window texts
 
-// Dispatches the waiting messages; false once WM_QUIT was seen.
-bool PumpMessages();
-
 }  // namespace k5

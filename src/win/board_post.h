@@ -1,18 +1,27 @@
-// `kavro5 --post`: the newest run of KAVRO5.TXT sent to the results board, so a
-// rack of machines without displays can report to one board. WinHTTP carries
-// it; what is sent and said is shared with the Linux program.
+// The HTTP client of `kavro5 --post` on Windows: WinHTTP, with the system's
+// proxy settings.
 #pragma once
 
-#include <cstdio>
+#include <windows.h>
+#include <winhttp.h>
+
 #include <string>
 
-#include "cli/post_request.h"
+#include "cli/post_command.h"
 
 namespace k5 {
 
-// Posts to the board at `board_url` (its API lies at "api/runs" below it) as
-// `request` says, and prints the new post's address on `out`. Errors go to `err`
-// as one line. Returns the exit status: 0, or 1 on any failure.
-int PostCommand(const std::string& board_url, const PostRequest& request, std::FILE* out, std::FILE* err);
+class WinPostTransport : public PostTransport {
+ public:
+  bool BoardFolder(const std::string& board_url, std::string& folder) override;
+  PostAnswer Post(const std::string& url, std::string& body) override;
+
+ private:
+  // The board's address as WinHTTP needs it, from BoardFolder.
+  bool https_ = false;
+  std::wstring host_;
+  INTERNET_PORT port_ = 0;
+  std::wstring api_path_;
+};
 
 }  // namespace k5

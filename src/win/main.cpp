@@ -19,6 +19,7 @@
 #include "cli/headless.h"
 #include "cli/progress.h"
 #include "cli/start_up.h"
+#include "cli/stderr_errors.h"
 #include "core/program.h"
 #include "core/work_images.h"
 #include "passes/run_driver.h"
@@ -74,16 +75,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   const k5::Options& options = start.options;
   const std::string& folder = start.folder;
   if (options.post) {
-    k5::PostRequest request{options.name, options.comment, "", !options.show_private};
-    try {
-      k5::CheckCp932Converter();  // the report is read as CP932
-      if (!folder.empty()) k5::EnterFolder(folder, /*create=*/false);
-      if (options.delete_key) request.delete_key = k5::ReadDeleteKey(stderr);
-    } catch (const k5::Error& e) {
-      std::fprintf(stderr, "kavro5: %s\n", e.what());
-      return 1;
-    }
-    return k5::PostCommand(options.post_url.empty() ? k5::BoardUrl() : options.post_url, request, stdout, stderr);
+    k5::WinPostTransport transport;
+    return k5::PostCommand(options, folder, k5::BoardUrl(), transport, stdout, stderr);
   }
 
   const bool headless = options.run;
