@@ -1,3 +1,4 @@
+// Delete keys: a salted, slow hash to keep, and the check of a typed key against it.
 #include "board/delete_key.h"
 
 #include <QCryptographicHash>

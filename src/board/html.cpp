@@ -1,3 +1,4 @@
+// Escaping text into markup: the one way a visitor's text enters a page.
 #include "board/html.h"
 
 namespace k5::board {

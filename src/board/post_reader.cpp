@@ -1,3 +1,5 @@
+// Reading a post: the form's or the API's fields checked, the report parsed
+// into its figures, the private lines hidden when asked.
 #include "board/post_reader.h"
 
 #include <QJsonArray>

@@ -1,3 +1,4 @@
+// The per-client buckets of requests a minute, refilled as time passes.
 #include "board/rate_limit.h"
 
 #include <algorithm>
