@@ -15,6 +15,7 @@ set -euo pipefail
 run=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
+  libxcb-randr0-dev libwayland-dev qt6-wayland
   libpci-dev pci.ids
   libicu-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
