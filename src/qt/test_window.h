@@ -42,6 +42,9 @@ class TForm2 : public QWidget, public TestView {
 
   // What the client area shows.
   const QImage& image() const;
+  // The client area's logical size that holds the canvas's pixels at this
+  // device pixel ratio.
+  static QSize ClientSize(double ratio);
   ImageCanvas& image_canvas() { return *canvas_; }
 
  protected:
