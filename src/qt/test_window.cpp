@@ -83,7 +83,11 @@ void TForm2::WaitUntilExposed() {
   }
 }
 
-void TForm2::Hide() { hide(); }
+void TForm2::Hide() {
+  hide();
+  // What the window system brought during the run waits for the message loop.
+  liveness_.Release();
+}
 
 void TForm2::SetCaption(const std::string& text) {
   caption_ = text;
@@ -103,19 +107,25 @@ void TForm2::ShowFrame() {
 }
 
 void TForm2::UpdateScreen() {
-  if (pacer_.Changed(clock_())) ShowFrame();
+  const double now = clock_();
+  if (pacer_.Changed(now)) ShowFrame();
+  liveness_.Poll(now);
 }
 
 void TForm2::FinishFrame() {
+  const double now = clock_();
+  liveness_.Poll(now);
   if (!pacer_.Held()) return;
-  pacer_.Shown(clock_());
+  pacer_.Shown(now);
   ShowFrame();
 }
 
 void TForm2::RepaintNow() {
-  pacer_.Shown(clock_());
+  const double now = clock_();
+  pacer_.Shown(now);
   ShowCaption();
   if (isVisible()) repaint();
+  liveness_.Poll(now);
 }
 
 void TForm2::paintEvent(QPaintEvent*) {

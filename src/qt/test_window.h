@@ -11,6 +11,7 @@
 #include "core/frame_pacer.h"
 #include "core/views.h"
 #include "qt/canvas.h"
+#include "qt/liveness.h"
 
 namespace k5 {
 
@@ -62,6 +63,8 @@ class TForm2 : public QWidget, public TestView {
   bool shows_frames_;
   FramePacer pacer_;
   std::function<double()> clock_;
+  // The window system's pings answered at the progress points of a run.
+  LivenessAnswer liveness_;
 };
 
 }  // namespace k5
