@@ -4,7 +4,7 @@
 #include <QScreen>
 #include <cmath>
 
-#include "qt/screen_pixels.h"
+#include "qt/window_system.h"
 
 namespace k5 {
 

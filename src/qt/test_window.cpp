@@ -12,11 +12,12 @@
 #include "core/canvas.h"
 #include "platform/cp932.h"
 #include "qt/canvas.h"
+#include "qt/window_system.h"
 
 namespace k5 {
 
-TForm2::TForm2()
-    : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint),
+TForm2::TForm2(QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint),
       canvas_(std::make_unique<ImageCanvas>()) {
   setWindowTitle("KAVRO5");
   caption_ = "KAVRO5";
@@ -66,6 +67,7 @@ void TForm2::Show() {
     placed_ = true;
   }
   show();
+  if (parentWidget()) MarkTransientFor(*this, *parentWidget());
   // Offscreen there is no stacking order to change (and Qt says so on every call).
   if (QGuiApplication::platformName() != "offscreen") raise();
   WaitUntilExposed();

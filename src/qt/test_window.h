@@ -19,7 +19,9 @@ class TForm2 : public QWidget, public TestView {
   Q_OBJECT
 
  public:
-  TForm2();
+  // Owned by the main window, as its transient: the window system keeps it
+  // over that window and places it there where a program cannot (Wayland).
+  explicit TForm2(QWidget* owner = nullptr);
   ~TForm2() override;
 
   // TestView

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qt/screen_pixels.h"
+#include "qt/window_system.h"
 
 namespace k5 {
 namespace {

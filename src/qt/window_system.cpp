@@ -1,4 +1,4 @@
-#include "qt/screen_pixels.h"
+#include "qt/window_system.h"
 
 #include <wayland-client.h>
 #include <xcb/randr.h>
@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +136,17 @@ QSize ChooseScreenPixels(const std::vector<OutputPixels>& outputs, const std::st
     if (o.primary) return size(o);
   return QSize(static_cast<int>(std::lround(logical.width() * ratio)),
                static_cast<int>(std::lround(logical.height() * ratio)));
+}
+
+void MarkTransientFor(QWidget& window, const QWidget& owner) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  if (!c) return;
+  const xcb_window_t owner_id = static_cast<xcb_window_t>(owner.winId());
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+                      XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner_id);
+  xcb_flush(c);
 }
 
 QSize ScreenPixels(const QScreen& screen) {

@@ -1,3 +1,5 @@
+// What the program asks of the window system itself, past Qt.
+//
 // The screen's own pixels, as its mode is set on the monitor. Qt gives a
 // screen's size in logical pixels and a device pixel ratio whose product is
 // off by one or more at fractional scales (2560 at 1.5 is 1707 logical, and
@@ -10,6 +12,7 @@
 #include <vector>
 
 class QScreen;
+class QWidget;
 
 namespace k5 {
 
@@ -34,5 +37,9 @@ QSize ChooseScreenPixels(const std::vector<OutputPixels>& outputs, const std::st
 
 // The screen's pixels, asked of the window system.
 QSize ScreenPixels(const QScreen& screen);
+
+// X11: marks a shown window as `owner`'s transient (WM_TRANSIENT_FOR), which
+// Qt gives dialogs only; elsewhere the owner given to the widget says it.
+void MarkTransientFor(QWidget& window, const QWidget& owner);
 
 }  // namespace k5
