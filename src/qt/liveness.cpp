@@ -14,6 +14,8 @@ LivenessAnswer::LivenessAnswer() {
   enabled_ = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+LivenessAnswer::LivenessAnswer(bool enabled) : enabled_(enabled) {}
+
 LivenessAnswer::~LivenessAnswer() { Release(); }
 
 void LivenessAnswer::Poll(double now) {

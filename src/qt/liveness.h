@@ -25,6 +25,8 @@ class LivenessAnswer : public QObject {
 
  public:
   LivenessAnswer();
+  // Whether to answer at all, whatever the platform (for tests).
+  explicit LivenessAnswer(bool enabled);
   ~LivenessAnswer() override;
 
   // Lets the window system's questions be answered, at most every interval
