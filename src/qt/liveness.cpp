@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QSocketNotifier>
 #include <typeinfo>
 
 namespace k5 {
