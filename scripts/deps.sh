@@ -15,6 +15,7 @@ set -euo pipefail
 run=(
   cmake g++ make pkg-config
   qt6-base-dev libgl-dev
+  libxcb-randr0-dev libwayland-dev qt6-wayland
   libpci-dev pci.ids
   libicu-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
@@ -26,6 +27,8 @@ test=(
   qt6-webengine-dev
   python3 locales
   xvfb xauth x11-utils imagemagick
+  # A window manager's ping during a run, and a run on a Wayland compositor.
+  xdotool python3-xlib sway wtype
   dex desktop-file-utils
   chromium chromium-driver python3-selenium
   curl

@@ -2,14 +2,14 @@
 # Runs the tests through CTest; non-zero exit on any failure.
 #   scripts/test.sh           every test
 #   scripts/test.sh --system  the tests of whole programs: scripts, browser,
-#                             X server, board load, nginx and hostile clients, packages
+#                             X server, Wayland, board load, nginx and hostile clients, packages
 #   scripts/test.sh --unit    the rest: the unit suites, the fuzz corpus, the
 #                             board server's suite (what the sanitizers judge best)
 # CTEST_ARGS are passed on (e.g. CTEST_ARGS="-R Report").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
-system='^(script\.|board\.(browser|load\.|nginx|hostile|pictures)|board_window$|window_titles$)'
+system='^(script\.|board\.(browser|load\.|nginx|hostile|pictures)|board_window$|window_titles$|desktop_scale\.)'
 select=()
 case "${1:-}" in
   "") ;;

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     return 1;
 
   k5::TForm1 form1(program, errors, /*ask_on_close=*/!headless);  // runs INIT
-  k5::TForm2 form2;
+  k5::TForm2 form2(&form1);
   program.test = &form2;
   k5::TForm3 form3;
   form1.SetButton2Handler([&form3] { form3.Button2Click(); });

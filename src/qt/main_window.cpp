@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
@@ -56,6 +57,26 @@ Qt::Alignment AlignmentOf(TextAlign align) {
   return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
+// The close question: a transient of the main window, so that the window
+// system keeps it over that window (and places it, under Wayland), standing
+// in the middle of the screen where the program may place it.
+class CloseQuestion : public QMessageBox {
+ public:
+  explicit CloseQuestion(QWidget* owner)
+      : QMessageBox(QMessageBox::Question, QString::fromUtf8("確認"),
+                    QString::fromUtf8("計測結果ファイルを開きますか？"), QMessageBox::NoButton, owner) {}
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);  // sized, and centred over the owner
+    if (const QScreen* s = screen()) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(s->geometry().center());
+      move(frame.topLeft());
+    }
+  }
+};
+
 }  // namespace
 
 // The credit block names the tools this very program was built with.
@@ -86,6 +107,10 @@ TForm1::TForm1(Program& program, ErrorSink& errors, bool ask_on_close)
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   // The designed outer size less the classic 4-pixel frame and 19-pixel caption.
   resize(design.outer.width - 8, design.outer.height - 27);
+  // Sizeable, but no larger than designed: the controls stand where they were
+  // designed, and a window manager that offers to maximise whatever the hints
+  // say (openbox; Wayland has no way to refuse it) maximises to this size.
+  setMaximumSize(size());
   move(design.outer.left, design.outer.top);
   Paint(this, ToQColor(design.background), palette().color(QPalette::WindowText));
   setFont(MakeFont(design.font));
@@ -224,9 +249,7 @@ void TForm1::TimerTick() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (ask_on_close_) {
-    // No parent: the question stands in the middle of the screen, not of the window.
-    QMessageBox box(QMessageBox::Question, QString::fromUtf8("確認"),
-                    QString::fromUtf8("計測結果ファイルを開きますか？"), QMessageBox::NoButton);
+    CloseQuestion box(this);
     QPushButton* yes = box.addButton(QString::fromUtf8("はい(&Y)"), QMessageBox::YesRole);
     box.addButton(QString::fromUtf8("いいえ(&N)"), QMessageBox::NoRole);
     box.exec();

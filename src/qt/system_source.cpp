@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <cmath>
 
+#include "qt/window_system.h"
+
 namespace k5 {
 
 std::optional<DisplaySettings> QtSystemSource::Display() {
@@ -12,11 +14,11 @@ std::optional<DisplaySettings> QtSystemSource::Display() {
   if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return std::nullopt;
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return std::nullopt;
-  // Device pixels, as the mode is set on the monitor.
-  const qreal ratio = screen->devicePixelRatio();
+  // The monitor's own pixels, whatever the desktop's scale.
+  const QSize pixels = ScreenPixels(*screen);
   DisplaySettings mode;
-  mode.width = static_cast<int>(std::lround(screen->size().width() * ratio));
-  mode.height = static_cast<int>(std::lround(screen->size().height() * ratio));
+  mode.width = pixels.width();
+  mode.height = pixels.height();
   mode.refresh_hz = static_cast<int>(std::lround(screen->refreshRate()));
   mode.bits_per_pixel = screen->depth();
   return mode;

@@ -7,21 +7,24 @@
 #include <QScreen>
 #include <QWindow>
 #include <chrono>
+#include <cmath>
 
 #include "core/canvas.h"
 #include "platform/cp932.h"
 #include "qt/canvas.h"
+#include "qt/window_system.h"
 
 namespace k5 {
 
-TForm2::TForm2()
-    : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint),
+TForm2::TForm2(QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::WindowStaysOnTopHint),
       canvas_(std::make_unique<ImageCanvas>()) {
   setWindowTitle("KAVRO5");
   caption_ = "KAVRO5";
-  // The client area: 540 x 540 outside less the 4-pixel frame and 19-pixel caption.
+  // The client area: 540 x 540 outside less the 4-pixel frame and 19-pixel caption,
+  // in the screen's own pixels (set again at each showing, for the screen's scale).
   // A sizeable window as designed; what lies beyond the client area stays black.
-  resize(kClientWidth, kClientHeight);
+  resize(ClientSize(devicePixelRatioF()));
   setAttribute(Qt::WA_OpaquePaintEvent);
   // Left on the screen by a failed run, it must not keep the program alive once
   // the main window is closed.
@@ -41,16 +44,30 @@ TForm2::~TForm2() = default;
 
 const QImage& TForm2::image() const { return canvas_->image(); }
 
+QSize TForm2::ClientSize(double ratio) {
+  // Whole logical pixels that hold the canvas's pixels; a fractional scale
+  // leaves at most one device pixel over, drawn black.
+  return QSize(static_cast<int>(std::ceil(kClientWidth / ratio - 1e-9)),
+               static_cast<int>(std::ceil(kClientHeight / ratio - 1e-9)));
+}
+
 void TForm2::Show() {
+  // Every picture reaches the screen pixel for pixel, whatever the desktop's
+  // scale: a run copies the same pixels to the screen on every desktop.
+  const double ratio = devicePixelRatioF();
+  if (size() != ClientSize(ratio)) resize(ClientSize(ratio));
   if (!placed_) {
     // Centred on the screen at its first showing, by its outer size.
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      QRect area = screen->geometry();
-      move(area.x() + (area.width() - kWindowWidth) / 2, area.y() + (area.height() - kWindowHeight) / 2);
+      const QRect area = screen->geometry();
+      const int outer_w = static_cast<int>(std::lround(kWindowWidth / ratio));
+      const int outer_h = static_cast<int>(std::lround(kWindowHeight / ratio));
+      move(area.x() + (area.width() - outer_w) / 2, area.y() + (area.height() - outer_h) / 2);
     }
     placed_ = true;
   }
   show();
+  if (parentWidget()) MarkTransientFor(*this, *parentWidget());
   // Offscreen there is no stacking order to change (and Qt says so on every call).
   if (QGuiApplication::platformName() != "offscreen") raise();
   WaitUntilExposed();
@@ -68,7 +85,11 @@ void TForm2::WaitUntilExposed() {
   }
 }
 
-void TForm2::Hide() { hide(); }
+void TForm2::Hide() {
+  hide();
+  // What the window system brought during the run waits for the message loop.
+  liveness_.Release();
+}
 
 void TForm2::SetCaption(const std::string& text) {
   caption_ = text;
@@ -88,19 +109,25 @@ void TForm2::ShowFrame() {
 }
 
 void TForm2::UpdateScreen() {
-  if (pacer_.Changed(clock_())) ShowFrame();
+  const double now = clock_();
+  if (pacer_.Changed(now)) ShowFrame();
+  liveness_.Poll(now);
 }
 
 void TForm2::FinishFrame() {
+  const double now = clock_();
+  liveness_.Poll(now);
   if (!pacer_.Held()) return;
-  pacer_.Shown(clock_());
+  pacer_.Shown(now);
   ShowFrame();
 }
 
 void TForm2::RepaintNow() {
-  pacer_.Shown(clock_());
+  const double now = clock_();
+  pacer_.Shown(now);
   ShowCaption();
   if (isVisible()) repaint();
+  liveness_.Poll(now);
 }
 
 void TForm2::paintEvent(QPaintEvent*) {
@@ -108,11 +135,15 @@ void TForm2::paintEvent(QPaintEvent*) {
   // painter is open on it.
   canvas_->Suspend();
   QPainter painter(this);
+  // In device pixels: the image is copied as it is, never scaled.
+  const qreal ratio = devicePixelRatioF();
+  painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
   painter.drawImage(0, 0, canvas_->image());
+  const QRect device(0, 0, static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
   const QRect drawn(0, 0, kClientWidth, kClientHeight);
-  if (!drawn.contains(rect())) {
-    painter.setClipRegion(QRegion(rect()).subtracted(drawn));
-    painter.fillRect(rect(), Qt::black);
+  if (!drawn.contains(device)) {
+    painter.setClipRegion(QRegion(device).subtracted(drawn));
+    painter.fillRect(device, Qt::black);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "core/frame_pacer.h"
 #include "core/views.h"
 #include "qt/canvas.h"
+#include "qt/liveness.h"
 
 namespace k5 {
 
@@ -18,7 +19,9 @@ class TForm2 : public QWidget, public TestView {
   Q_OBJECT
 
  public:
-  TForm2();
+  // Owned by the main window, as its transient: the window system keeps it
+  // over that window and places it there where a program cannot (Wayland).
+  explicit TForm2(QWidget* owner = nullptr);
   ~TForm2() override;
 
   // TestView
@@ -42,6 +45,9 @@ class TForm2 : public QWidget, public TestView {
 
   // What the client area shows.
   const QImage& image() const;
+  // The client area's logical size that holds the canvas's pixels at this
+  // device pixel ratio.
+  static QSize ClientSize(double ratio);
   ImageCanvas& image_canvas() { return *canvas_; }
 
  protected:
@@ -59,6 +65,8 @@ class TForm2 : public QWidget, public TestView {
   bool shows_frames_;
   FramePacer pacer_;
   std::function<double()> clock_;
+  // The window system's pings answered at the progress points of a run.
+  LivenessAnswer liveness_;
 };
 
 }  // namespace k5

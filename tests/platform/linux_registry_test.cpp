@@ -122,6 +122,39 @@ TEST(LinuxRegistry, NothingToReadStillNamesTheMachine) {
   EXPECT_EQ(devices.begin()->second.at("BIOSNAME"), "Unknown");
 }
 
+// One BIOS line for every user of a machine: DMI's files are world-readable;
+// ACPI tables are read only where anyone may read them (root would read
+// tables closed to others and report another line than its users).
+TEST(LinuxRegistry, TheBiosLineIsTheSameForEveryUser) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    const char* dmi_vendor;  // nullptr: no DMI data
+    fs::perms table_mode;
+    const char* expected;
+  };
+  const fs::perms world = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const Case cases[] = {
+      {"DMI first", "SeaBIOS", fs::perms::owner_read, "SeaBIOS"},
+      {"a table anyone may read", nullptr, world, "BOCHS"},
+      {"a table for root alone", nullptr, fs::perms::owner_read, "Unknown"},
+      {"a table for root and its group", nullptr, fs::perms::owner_read | fs::perms::group_read, "Unknown"},
+  };
+  for (const Case& c : cases) {
+    test::TempDir tree;
+    fs::create_directories("sys/firmware/acpi/tables");
+    const fs::path table = "sys/firmware/acpi/tables/FACP";
+    fs::copy_file(fs::path(test::kFixtures) / "linux_tree" / table, table);
+    fs::permissions(table, c.table_mode);
+    if (c.dmi_vendor) {
+      fs::create_directories("sys/class/dmi/id");
+      std::ofstream(fs::path("sys/class/dmi/id/bios_vendor")) << c.dmi_vendor << "\n";
+    }
+    auto devices = Devices(FillRegistryFromLinux(tree.path().string(), kFacts, std::nullopt));
+    EXPECT_EQ(devices.at("ROOT\\SYSTEMBOARD\\0000").at("BIOSNAME"), c.expected) << c.what;
+  }
+}
+
 // A disk without a model is shown by its folder's name: a line end or other
 // control character there must not reach a report line.
 TEST(LinuxRegistry, DiskNamesWithControlCharactersStayOneLine) {

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -116,6 +117,50 @@ TEST_F(WindowTitles, CloseQuestion) {
     ExpectTitle(*box, "確認");
     seen = true;
     for (QAbstractButton* button : box->buttons())  // いいえ: nothing is opened
+      if (button->text() == QString::fromUtf8("いいえ(&N)")) button->click();
+  });
+  form.close();
+  EXPECT_TRUE(seen);
+}
+
+// The X properties a window manager reads, as xprop prints them.
+QString XProperty(QWidget& window, const char* property) {
+  EXPECT_TRUE(WaitUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+  QProcess xprop;
+  xprop.start("xprop", {"-id", QString::number(window.winId()), property});
+  EXPECT_TRUE(xprop.waitForFinished(10000));
+  return QString::fromUtf8(xprop.readAllStandardOutput());
+}
+
+// The test window and the close question are the main window's transients:
+// the window manager keeps them over it (and under Wayland places them).
+// The main window is no larger than designed, maximised or not.
+TEST_F(WindowTitles, TransientsAndTheMainWindowsLargestSize) {
+  TForm1 form(program, errors, /*ask_on_close=*/true);
+  form.show();
+  const QString main_id = QString("0x%1").arg(form.winId(), 0, 16);
+  EXPECT_TRUE(XProperty(form, "WM_NORMAL_HINTS").contains("program specified maximum size: 537 by 282"))
+      << XProperty(form, "WM_NORMAL_HINTS").toStdString();
+  TForm2 form2(&form);
+  form2.Show();
+  EXPECT_TRUE(XProperty(form2, "WM_TRANSIENT_FOR").contains(main_id))
+      << XProperty(form2, "WM_TRANSIENT_FOR").toStdString();
+  form2.Hide();
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
+      return box != nullptr;
+    }));
+    EXPECT_TRUE(XProperty(*box, "WM_TRANSIENT_FOR").contains(main_id))
+        << XProperty(*box, "WM_TRANSIENT_FOR").toStdString();
+    // Still in the middle of the screen, not of the main window.
+    const QRect screen = box->screen()->geometry();
+    EXPECT_LE((box->frameGeometry().center() - screen.center()).manhattanLength(), 2);
+    seen = true;
+    for (QAbstractButton* button : box->buttons())
       if (button->text() == QString::fromUtf8("いいえ(&N)")) button->click();
   });
   form.close();

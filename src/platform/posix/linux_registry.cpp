@@ -306,10 +306,15 @@ void FillInput(Filler& filler, const fs::path& root) {
   if (!entry.name.empty() || !entry.handlers.empty()) flush();
 }
 
-// The OEM identifier of the first readable ACPI table header (bytes 10 to 15).
+// The OEM identifier of the first ACPI table header (bytes 10 to 15) that
+// every user may read: root reading tables closed to others would make the
+// report's BIOS line depend on who ran the program.
 std::string AcpiOemId(const fs::path& root) {
   const fs::path folder = root / "sys/firmware/acpi/tables";
   for (const char* table : {"XSDT", "RSDT", "FACP", "DSDT", "APIC"}) {
+    std::error_code error;
+    const fs::file_status status = fs::status(folder / table, error);
+    if (error || (status.permissions() & fs::perms::others_read) == fs::perms::none) continue;
     auto raw = ReadRaw(folder / table);
     if (!raw || raw->size() < 16) continue;
     std::string id = raw->substr(10, 6);
