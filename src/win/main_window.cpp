@@ -35,9 +35,13 @@ LRESULT CALLBACK MemoProc(HWND h, UINT msg, WPARAM wparam, LPARAM lparam, UINT_P
   return DefSubclassProc(h, msg, wparam, lparam);
 }
 
+// A read-out's border is drawn by the window around it (see FramedEdit): an
+// edit whose line fills its height would draw its first row under its own border.
+bool FramedEdit(const ControlDesign& c) { return c.kind == ControlKind::Edit && c.border; }
+
 DWORD StyleOf(const ControlDesign& c) {
   DWORD style = WS_CHILD | (c.visible ? WS_VISIBLE : 0) | (c.tab_order >= 0 ? WS_TABSTOP : 0) |
-                (c.border ? WS_BORDER : 0);
+                (c.border && !FramedEdit(c) ? WS_BORDER : 0);
   switch (c.kind) {
     case ControlKind::Label: return style | SS_LEFT | SS_NOPREFIX;
     case ControlKind::Button: return style | BS_PUSHBUTTON;
@@ -124,6 +128,7 @@ void TForm1::LayOut() {
     if (c.tab_order < 0 && c.kind != ControlKind::Panel) order.push_back(&c);
   for (const ControlDesign* c : order) {
     RectDesign r = PlaceInWindow(*c);
+    if (FramedEdit(*c)) r = {r.left + 1, r.top + 1, r.width - 2, r.height - 2};
     const std::string_view name = c->name;
     const int id = name == "Button1" ? kButton1 : name == "Button2" ? kButton2 : 0;
     HWND h = CreateWindowExW(0, ClassOf(c->kind), W(c->text ? c->text : readme).c_str(), StyleOf(*c), r.left, r.top,
@@ -131,6 +136,8 @@ void TForm1::LayOut() {
                              AppInstance(), nullptr);
     SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(Font(c->font)), FALSE);
     if (c->kind == ControlKind::Memo) SetWindowSubclass(h, MemoProc, 0, 0);
+    // One pixel between the text and the frame at the sides, as a bordered edit keeps.
+    if (FramedEdit(*c)) SendMessageW(h, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
     controls_.emplace_back(c, h);
     design_of_[h] = c;
   }
@@ -235,6 +242,12 @@ LRESULT TForm1::Handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         RectDesign p = PlaceInWindow(c);
         RECT panel{p.left, p.top, p.left + p.width, p.top + p.height};
         DrawEdge(dc, &panel, c.bevel == Bevel::RaisedInner ? BDR_RAISEDINNER : BDR_RAISEDOUTER, BF_RECT);
+      }
+      for (const ControlDesign& c : MainForm().controls) {
+        if (!FramedEdit(c) || !c.visible) continue;
+        RectDesign p = PlaceInWindow(c);
+        RECT frame{p.left, p.top, p.left + p.width, p.top + p.height};
+        FrameRect(dc, &frame, GetSysColorBrush(COLOR_WINDOWFRAME));
       }
       return 1;
     }

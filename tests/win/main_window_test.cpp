@@ -169,6 +169,53 @@ TEST_F(MainWindowTest, FocusStartsOnStartAndTheMemoKeepsItsPlace) {
   EXPECT_EQ(SendMessageW(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
 }
 
+// Every pixel of a read-out's digits shows: as many as GDI draws for the same
+// text in the read-out's font, none lost under its border.
+TEST_F(MainWindowTest, ReadoutDigitsShowWhole) {
+  TForm1 form(program, errors, false);
+  form.Show();
+  struct Case {
+    const char* name;
+    Control control;
+    COLORREF colour;
+  } cases[] = {{"FPS", Control::FPS, RGB(192, 192, 192)}, {"TIME1", Control::TIME1, RGB(0, 255, 255)},
+               {"TIMEALL", Control::TIMEALL, RGB(0, 255, 255)}};
+  for (const Case& c : cases) {
+    HWND edit = form.control(c.control);
+    SCOPED_TRACE(c.name);
+    form.SetText(c.control, "8.88");
+    RedrawWindow(form.hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RECT r{};
+    GetClientRect(edit, &r);
+    HDC dc = GetDC(edit);
+    int shown = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) shown += GetPixel(dc, x, y) == c.colour;
+    ReleaseDC(edit, dc);
+
+    HDC mem = CreateCompatibleDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, 300, -100, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old_bitmap = SelectObject(mem, bitmap);
+    HGDIOBJ old_font = SelectObject(mem, reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)));
+    SetTextColor(mem, c.colour);
+    SetBkColor(mem, RGB(0, 0, 0));
+    TextOutW(mem, 10, 10, L"8.88", 4);
+    GdiFlush();
+    int drawn = 0;
+    const uint32_t want = GetRValue(c.colour) << 16 | GetGValue(c.colour) << 8 | GetBValue(c.colour);
+    for (int i = 0; i < 300 * 100; ++i) drawn += (static_cast<const uint32_t*>(bits)[i] & 0xFFFFFF) == want;
+    SelectObject(mem, old_font);
+    SelectObject(mem, old_bitmap);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    EXPECT_GT(drawn, 20);
+    EXPECT_EQ(shown, drawn);
+  }
+}
+
 // The read-me's lines, each ended by the next: no empty line after the last.
 TEST_F(MainWindowTest, ReadMeHasItsLinesAndNoMore) {
   TForm1 form(program, errors, false);

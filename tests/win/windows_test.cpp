@@ -202,7 +202,7 @@ TEST(MainWindow, ReadoutsTakeJapaneseTextAndStandWhereDesigned) {
   EXPECT_EQ(client.bottom, 309 - 27);
   struct Place {
     Control control;
-    RECT rect;  // in the main window's client area
+    RECT rect;  // in the main window's client area, the read-out's border included
   } places[] = {{Control::TIMEALL, {192, 32, 369, 73}},
                 {Control::TIME1, {16, 112, 105, 137}},
                 {Control::TIME5, {368, 112, 457, 137}},
@@ -211,6 +211,7 @@ TEST(MainWindow, ReadoutsTakeJapaneseTextAndStandWhereDesigned) {
     RECT r{};
     GetWindowRect(form.control(p.control), &r);
     MapWindowPoints(nullptr, form.hwnd(), reinterpret_cast<POINT*>(&r), 2);
+    InflateRect(&r, 1, 1);  // the border, drawn by the main window around the edit
     EXPECT_EQ(r.left, p.rect.left);
     EXPECT_EQ(r.top, p.rect.top);
     EXPECT_EQ(r.right, p.rect.right);
