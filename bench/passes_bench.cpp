@@ -404,6 +404,11 @@ struct Surface {
     painter.setFont(font);
   }
   int Width(const std::string& t) { return metrics.horizontalAdvance(Text(t)); }
+  // The cell height, measured as the width is: the text laid out in full.
+  int Height(const std::string& t) {
+    static_cast<void>(metrics.horizontalAdvance(Text(t)));
+    return height;
+  }
   void Draw(int x, int y, const std::string& t) {
     painter.setPen(font_color);
     painter.setBackground(brush);
@@ -461,7 +466,7 @@ struct Surface {
     }
     const bool no_space = (selector >= 0x81 && selector <= 0x9F) || selector >= 0xDF;
     if (!no_space) line.insert(line.begin(), ' ');
-    Draw(0, kWindowHeight - height - 30, line);
+    Draw(0, kWindowHeight - Height(line) - 30, line);
     banner_pos = static_cast<uint16_t>(banner_pos + 2);
   }
 
@@ -485,7 +490,7 @@ struct Surface {
       pen = brush = Qt::black;
       Draw(0, 0, kStar);
       const int W = static_cast<uint16_t>(Width(kStar));
-      const int H = static_cast<uint16_t>(height);
+      const int H = static_cast<uint16_t>(Height(kStar));
       for (int x = 0; x < W; ++x)
         for (int y = 0; y < H; ++y) buf.Set(x, y, Read(x, y));
       for (int cycle = 0; cycle < 10; ++cycle) {
@@ -505,7 +510,7 @@ struct Surface {
   }
 
   // The status row at the foot, as the passes draw it over black.
-  int StatusTop() { return kWindowHeight - height - 30; }
+  int StatusTop() { return kWindowHeight - Height(banner) - 30; }
   void Put(int left, const char* label, unsigned value, int spaces, std::string& t) {
     t.assign(label);
     AppendDecimal(t, value);
@@ -531,7 +536,7 @@ struct Surface {
       std::string piece = rest.substr(0, 4);
       Draw(0, h, piece);
       width = static_cast<uint16_t>(Width(piece));
-      h = static_cast<uint16_t>(h + height);
+      h = static_cast<uint16_t>(h + Height(piece));
       rest = rest.size() > 4 ? rest.substr(4, 100) : std::string();
     }
     const int block_w = std::min<int>(width, kColumns), block_h = std::min<int>(h, kRows);

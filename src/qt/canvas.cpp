@@ -95,10 +95,11 @@ int ImageCanvas::TextWidth(const std::string& text) {
   UseFont();
   return metrics_->horizontalAdvance(Convert(text));
 }
-// A text's height is the font's line height whatever the text: laying the text
-// out only to throw its width away would be time the passes do not measure.
-int ImageCanvas::TextHeight(const std::string&) {
+// The height of the cell TextOut fills is the font's line height, but it is
+// measured as the width is: the text is laid out in full on every call.
+int ImageCanvas::TextHeight(const std::string& text) {
   UseFont();
+  static_cast<void>(metrics_->horizontalAdvance(Convert(text)));
   return height_;
 }
 

@@ -60,9 +60,6 @@ void DibCanvas::UseFont() {
   if (!old_font_) old_font_ = static_cast<HFONT>(old);
   if (font_) DeleteObject(font_);
   font_ = font;
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc_, &metrics);
-  height_ = metrics.tmHeight;
   built_name_ = font_name_;
   built_points_ = font_points_;
 }
@@ -76,14 +73,9 @@ SIZE DibCanvas::Extent(const std::string& text) {
 }
 
 int DibCanvas::TextWidth(const std::string& text) { return Extent(text).cx; }
-// A text's height is the font's cell height whatever the text (as GDI measures
-// it): laying the text out only to throw its width away is not measured work.
-// An empty text is measured, as systems differ on its height (Wine gives 0).
-int DibCanvas::TextHeight(const std::string& text) {
-  if (text.empty()) return Extent(text).cy;
-  UseFont();
-  return height_;
-}
+// GDI's extent of the text, laid out in full on every call as for the width:
+// its cy is the font's cell height (Wine gives 0 for an empty text).
+int DibCanvas::TextHeight(const std::string& text) { return Extent(text).cy; }
 
 void DibCanvas::TextOut(int x, int y, const std::string& text) {
   UseFont();

@@ -47,7 +47,6 @@ class DibCanvas final : public Canvas {
   std::string built_name_;
   int built_points_ = -1;
   HFONT font_ = nullptr, old_font_ = nullptr;
-  int height_ = 0;  // of the built font
   std::wstring text_;  // conversion buffer, reused
 };
 

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <iterator>
 #include <string>
 
 #include "core/clock_meter.h"
@@ -21,10 +22,11 @@ constexpr int kButton1 = 101, kButton2 = 102, kTimer = 1;
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_THICKFRAME | WS_CLIPCHILDREN;
 
 // The read-me memo hands Tab and Esc to the window, as a memo that takes no
-// tabs does: Tab goes on to the next control.
+// tabs does: Tab goes on to the next control. Tabbing into it keeps its
+// selection and place: the dialog manager would select the whole text.
 LRESULT CALLBACK MemoProc(HWND h, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
   if (msg == WM_GETDLGCODE) {
-    LRESULT code = DefSubclassProc(h, msg, wparam, lparam);
+    LRESULT code = DefSubclassProc(h, msg, wparam, lparam) & ~DLGC_HASSETSEL;
     const MSG* m = reinterpret_cast<const MSG*>(lparam);
     if (m && m->message == WM_KEYDOWN && (m->wParam == VK_TAB || m->wParam == VK_ESCAPE))
       code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
@@ -33,9 +35,13 @@ LRESULT CALLBACK MemoProc(HWND h, UINT msg, WPARAM wparam, LPARAM lparam, UINT_P
   return DefSubclassProc(h, msg, wparam, lparam);
 }
 
+// A read-out's border is drawn by the window around it (see FramedEdit): an
+// edit whose line fills its height would draw its first row under its own border.
+bool FramedEdit(const ControlDesign& c) { return c.kind == ControlKind::Edit && c.border; }
+
 DWORD StyleOf(const ControlDesign& c) {
   DWORD style = WS_CHILD | (c.visible ? WS_VISIBLE : 0) | (c.tab_order >= 0 ? WS_TABSTOP : 0) |
-                (c.border ? WS_BORDER : 0);
+                (c.border && !FramedEdit(c) ? WS_BORDER : 0);
   switch (c.kind) {
     case ControlKind::Label: return style | SS_LEFT | SS_NOPREFIX;
     case ControlKind::Button: return style | BS_PUSHBUTTON;
@@ -48,6 +54,14 @@ DWORD StyleOf(const ControlDesign& c) {
     case ControlKind::Panel: break;
   }
   return style;
+}
+
+// The outer size around the designed client area: the design's outer size
+// less the classic 4-pixel frame and 19-pixel caption it was drawn with.
+SIZE OuterSize(const RectDesign& outer) {
+  RECT r{0, 0, outer.width - 8, outer.height - 27};
+  AdjustWindowRectEx(&r, kStyle, FALSE, 0);
+  return {r.right - r.left, r.bottom - r.top};
 }
 
 const wchar_t* ClassOf(ControlKind kind) {
@@ -85,9 +99,10 @@ TForm1::TForm1(Program& program, ErrorSink& errors, bool ask_on_close)
   RegisterWindowClass(kClass, Proc);
   const MainFormDesign& design = MainForm();
   // Owned by the task-bar window, whose button stands for the whole program.
+  const SIZE outer = OuterSize(design.outer);
   hwnd_ = CreateWindowExW(0, kClass, W(std::string(design.caption_start) + KAVRO5_EDITION).c_str(), kStyle,
-                          design.outer.left, design.outer.top, design.outer.width, design.outer.height,
-                          TaskBarWindow(), nullptr, AppInstance(), this);
+                          design.outer.left, design.outer.top, outer.cx, outer.cy, TaskBarWindow(), nullptr,
+                          AppInstance(), this);
   SetTaskBarTarget(hwnd_);
   LayOut();
   program_.main = this;
@@ -100,7 +115,11 @@ void TForm1::LayOut() {
   static const char* const kLines[] = {
 #include "core/readme_text.inc"
   };
-  for (const char* line : kLines) readme += std::string(line) + "\r\n";
+  // Lines are separated, not ended: a line end after the last would be a line more.
+  for (size_t i = 0; i < std::size(kLines); ++i) {
+    if (i > 0) readme += "\r\n";
+    readme += kLines[i];
+  }
 
   // The Tab key visits the controls in the order they were made: those that
   // take the focus first, in their designed order, then the rest.
@@ -109,6 +128,7 @@ void TForm1::LayOut() {
     if (c.tab_order < 0 && c.kind != ControlKind::Panel) order.push_back(&c);
   for (const ControlDesign* c : order) {
     RectDesign r = PlaceInWindow(*c);
+    if (FramedEdit(*c)) r = {r.left + 1, r.top + 1, r.width - 2, r.height - 2};
     const std::string_view name = c->name;
     const int id = name == "Button1" ? kButton1 : name == "Button2" ? kButton2 : 0;
     HWND h = CreateWindowExW(0, ClassOf(c->kind), W(c->text ? c->text : readme).c_str(), StyleOf(*c), r.left, r.top,
@@ -116,6 +136,8 @@ void TForm1::LayOut() {
                              AppInstance(), nullptr);
     SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(Font(c->font)), FALSE);
     if (c->kind == ControlKind::Memo) SetWindowSubclass(h, MemoProc, 0, 0);
+    // One pixel between the text and the frame at the sides, as a bordered edit keeps.
+    if (FramedEdit(*c)) SendMessageW(h, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
     controls_.emplace_back(c, h);
     design_of_[h] = c;
   }
@@ -146,6 +168,8 @@ void TForm1::Show() {
   ShowTaskBarButton();
   ShowWindow(hwnd_, SW_SHOW);
   UpdateWindow(hwnd_);
+  // The designed tab order starts with START: Space or Enter runs it at once.
+  SetFocus(Named(TabSequence().front()->name));
 }
 
 HWND TForm1::Named(std::string_view name) const {
@@ -190,8 +214,8 @@ void TForm1::Close() {
     // No owner: the question stands in the middle of the screen.
     int answer = MessageBoxW(nullptr, W("計測結果ファイルを開きますか？").c_str(), W("確認").c_str(),
                              MB_YESNO | MB_ICONQUESTION | MB_TASKMODAL);
-    // The system's viewer for text files; what it does is its own affair.
-    if (answer == IDYES) ShellExecuteW(nullptr, L"open", L"KAVRO5.TXT", nullptr, nullptr, SW_SHOWNORMAL);
+    // The file type's own default action, owned by the main window.
+    if (answer == IDYES) ShellExecuteW(hwnd_, nullptr, L"KAVRO5.TXT", nullptr, nullptr, SW_SHOWNORMAL);
   }
   DestroyWindow(hwnd_);
 }
@@ -218,6 +242,12 @@ LRESULT TForm1::Handle(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) {
         RectDesign p = PlaceInWindow(c);
         RECT panel{p.left, p.top, p.left + p.width, p.top + p.height};
         DrawEdge(dc, &panel, c.bevel == Bevel::RaisedInner ? BDR_RAISEDINNER : BDR_RAISEDOUTER, BF_RECT);
+      }
+      for (const ControlDesign& c : MainForm().controls) {
+        if (!FramedEdit(c) || !c.visible) continue;
+        RectDesign p = PlaceInWindow(c);
+        RECT frame{p.left, p.top, p.left + p.width, p.top + p.height};
+        FrameRect(dc, &frame, GetSysColorBrush(COLOR_WINDOWFRAME));
       }
       return 1;
     }

@@ -34,6 +34,11 @@ TForm2::TForm2(bool visible) : visible_(visible), clock_(SteadySeconds) {
 }
 
 TForm2::~TForm2() {
+  if (stand_in_dc_) {
+    SelectObject(stand_in_dc_, stand_in_old_);
+    DeleteObject(stand_in_);
+    DeleteDC(stand_in_dc_);
+  }
   if (hwnd_) DestroyWindow(hwnd_);
 }
 
@@ -94,7 +99,20 @@ void TForm2::ShowFrame() {
 }
 
 void TForm2::Show() {
-  if (!visible_) return;
+  shown_ = true;
+  if (!visible_) {
+    if (!stand_in_dc_) {
+      RECT client;
+      GetClientRect(hwnd_, &client);
+      HDC screen = GetDC(nullptr);
+      stand_in_dc_ = CreateCompatibleDC(screen);
+      stand_in_ = CreateCompatibleBitmap(screen, client.right, client.bottom);
+      ReleaseDC(nullptr, screen);
+      stand_in_old_ = static_cast<HBITMAP>(SelectObject(stand_in_dc_, stand_in_));
+    }
+    RepaintNow();
+    return;
+  }
   if (!placed_) {
     const SIZE outer = OuterSize();
     int x = (GetSystemMetrics(SM_CXSCREEN) - outer.cx) / 2;
@@ -107,6 +125,7 @@ void TForm2::Show() {
 }
 
 void TForm2::Hide() {
+  shown_ = false;
   // The caption keeps the last progress text while the window is hidden.
   ShowCaption();
   ShowWindow(hwnd_, SW_HIDE);
@@ -130,7 +149,13 @@ void TForm2::FinishFrame() {
 
 void TForm2::RepaintNow() {
   pacer_.Shown(clock_());
-  ShowFrame();
+  if (visible_) return ShowFrame();
+  // Headless: each picture is copied as it would be to the screen; the paced
+  // frames in between are left out, as where nobody can see the window.
+  ShowCaption();
+  if (!shown_) return;
+  CopyCanvas(stand_in_dc_);
+  GdiFlush();
 }
 
 }  // namespace k5

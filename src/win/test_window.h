@@ -19,6 +19,8 @@ namespace k5 {
 class TForm2 : public TestView {
  public:
   // `visible` false: a headless run, whose window is never put on the screen.
+  // Its pictures are copied all the same, into a bitmap of the window's client
+  // size in the screen's format, so that [FPS] times the same work.
   explicit TForm2(bool visible = true);
   ~TForm2() override;
 
@@ -40,8 +42,11 @@ class TForm2 : public TestView {
 
   HWND hwnd() const { return hwnd_; }
   DibCanvas& dib_canvas() { return canvas_; }
-  // How often the canvas was copied to the window's device context.
+  // How often the canvas was copied to the window's device context (headless:
+  // to the bitmap standing for the screen).
   int frames_shown() const { return frames_shown_; }
+  // Where a headless window's pictures go while it is shown; none before.
+  HDC stand_in_dc() const { return stand_in_dc_; }
 
  private:
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam);
@@ -55,6 +60,9 @@ class TForm2 : public TestView {
   bool caption_shown_ = true;
   bool visible_;
   bool placed_ = false;
+  bool shown_ = false;  // between Show and Hide
+  HDC stand_in_dc_ = nullptr;
+  HBITMAP stand_in_ = nullptr, stand_in_old_ = nullptr;
   FramePacer pacer_;
   std::function<double()> clock_;
   int frames_shown_ = 0;

@@ -69,7 +69,7 @@ TEST_F(BannerFixture, LineIsRepeatedUntilWideEnoughMeasuringBeforeEachAppend) {
     std::string expected = " " + text.substr(c.pos - 1);
     for (int i = 0; i < c.appends; ++i) expected += text;
     EXPECT_EQ(view.fixture.texts.back().text, expected);
-    EXPECT_EQ(view.fixture.width_calls, c.appends + 1 + 1);  // + the fixture's TextOut measuring its cell
+    EXPECT_EQ(view.fixture.width_calls, c.appends + 1);
   }
 }
 

@@ -169,8 +169,8 @@ TEST(SplitSquares, StatusRowTexts) {
       EXPECT_EQ(t.font_color, 0xFFFFFFu);
       EXPECT_EQ(t.brush_color, 0u);
     }
-    // The row is measured before each text (the fixture's TextOut measures its cell too).
-    EXPECT_EQ(f.canvas().height_calls, 2 * (1 + static_cast<long>(c.texts.size())));
+    // The row is measured before each text, and the one line of the text once.
+    EXPECT_EQ(f.canvas().height_calls, 1 + static_cast<long>(c.texts.size()));
   }
 }
 

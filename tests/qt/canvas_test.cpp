@@ -4,9 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QString>
+#include <vector>
 
 #include "platform/cp932.h"
+
+// Qt's text layout for a width, as every call into it from this program
+// reaches it: the executable's definition stands in front of the library's,
+// notes the text while a test listens and hands the call on.
+namespace {
+std::vector<std::string>* g_laid_out = nullptr;  // UTF-8
+}  // namespace
+
+int QFontMetrics::horizontalAdvance(const QString& text, int len) const {
+  using Real = int (*)(const QFontMetrics*, const QString&, int);
+  static const auto real =
+      reinterpret_cast<Real>(dlsym(RTLD_NEXT, "_ZNK12QFontMetrics17horizontalAdvanceERK7QStringi"));
+  if (g_laid_out) g_laid_out->push_back(text.toStdString());
+  return real(this, text, len);
+}
 
 namespace k5 {
 namespace {
@@ -142,6 +162,28 @@ TEST(ImageCanvas, CopiesToAndFromTheBitmapKeepEveryPixelAndBlackenTheStrip) {
   ImageCanvas other;
   other.CopyRectFrom(bitmap);
   EXPECT_EQ(other.image(), canvas.image());
+}
+
+// Both measurements lay out the very text they are given, on every call: the
+// passes time them. The height is still the font's cell height, for any text.
+TEST(ImageCanvas, EachMeasurementLaysOutItsOwnText) {
+  ImageCanvas canvas;
+  canvas.SetFontName(ToCp932("ＭＳ Ｐゴシック"));
+  canvas.SetFontSize(20);
+  const int cell = QFontMetrics(canvas.CurrentFont()).height();
+  std::vector<std::string> laid_out;
+  g_laid_out = &laid_out;
+  const std::string texts[] = {"A", ToCp932("ＫＡＶＲＯ５計測中。。。"), std::string(67, ' '), "A"};
+  std::vector<std::string> expected;
+  for (const std::string& text : texts) {
+    const std::string wide = ToUtf8(text);
+    EXPECT_EQ(canvas.TextHeight(text), cell);
+    expected.push_back(wide);
+    canvas.TextWidth(text);
+    expected.push_back(wide);
+  }
+  g_laid_out = nullptr;
+  EXPECT_EQ(laid_out, expected);
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ class FixtureCanvas : public Canvas {
 
   void TextOut(int x, int y, const std::string& text) override {
     texts.push_back({x, y, text, font, size, font_color, brush, Stamp()});
-    Fill(x, y, x + TextWidth(text), y + TextHeight(text), brush);
+    // The cell, without counting a measurement the program did not ask for.
+    Fill(x, y, x + width_of(text, size), y + height_of(text, size), brush);
     if (glyphs) glyphs(*this, x, y, text);
   }
   int TextWidth(const std::string& text) override { ++width_calls; return width_of(text, size); }

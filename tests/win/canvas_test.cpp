@@ -6,11 +6,14 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/cp932.h"
+#include "win/import_hook.h"
 
 namespace k5 {
 namespace {
+
 
 TEST(DibCanvas, PixelsAreExactInsideAndInvalidOutside) {
   DibCanvas canvas;
@@ -75,8 +78,7 @@ TEST(DibCanvas, FontSizeFollowsPointsAt96Dpi) {
   EXPECT_LT(large, 60);
 }
 
-// The height comes from the font, not from laying the text out: the same as
-// GDI's own extent of any text in that font.
+// The height GDI gives in the extent of any text in that font, the cell height.
 TEST(DibCanvas, TextHeightIsTheHeightGdiMeasuresForEveryText) {
   DibCanvas canvas;
   for (const char* family : {"ＭＳ 明朝", "ＭＳ Ｐゴシック"})
@@ -110,6 +112,41 @@ TEST(DibCanvas, CaptureAndRestoreRoundTripWithBlackBeyondTheClientArea) {
   other.CopyRectFrom(bitmap);
   for (int y = 0; y < kClientHeight; y += 7)
     for (int x = 0; x < kClientWidth; x += 5) ASSERT_EQ(other.Pixels(x, y), canvas.Pixels(x, y));
+}
+
+// Both measurements ask GDI for the extent of the very text they are given,
+// on every call: the passes time them.
+std::vector<std::wstring> g_measured;
+test::ImportHook* g_extent_hook = nullptr;
+BOOL WINAPI NotedExtent(HDC dc, LPCWSTR text, int count, LPSIZE size) {
+  g_measured.emplace_back(text, static_cast<size_t>(count));
+  return g_extent_hook->real<decltype(&GetTextExtentPoint32W)>()(dc, text, count, size);
+}
+
+TEST(DibCanvas, EachMeasurementAsksGdiForItsOwnTextsExtent) {
+  DibCanvas canvas;
+  canvas.SetFontName(ToCp932("ＭＳ Ｐゴシック"));
+  canvas.SetFontSize(20);
+  TEXTMETRICW metrics{};
+  canvas.TextWidth("A");  // the font is built
+  GetTextMetricsW(canvas.dc(), &metrics);
+  test::ImportHook hook("gdi32.dll", "GetTextExtentPoint32W", reinterpret_cast<void*>(&NotedExtent));
+  ASSERT_TRUE(hook.hooked()) << "the canvas imports GetTextExtentPoint32W";
+  g_extent_hook = &hook;
+  g_measured.clear();
+  const std::string texts[] = {"A", ToCp932("ＫＡＶＲＯ５計測中。。。"), std::string(67, ' '), "A"};
+  std::vector<std::wstring> expected;
+  for (const std::string& text : texts) {
+    const std::string utf8 = ToUtf8(text);
+    std::wstring wide(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), static_cast<int>(wide.size()));
+    EXPECT_EQ(canvas.TextHeight(text), metrics.tmHeight);
+    expected.push_back(wide);
+    canvas.TextWidth(text);
+    expected.push_back(wide);
+  }
+  g_extent_hook = nullptr;
+  EXPECT_EQ(g_measured, expected);
 }
 
 }  // namespace

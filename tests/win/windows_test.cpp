@@ -135,30 +135,38 @@ TEST(TestWindow, PassDrawingReachesTheScreenOncePerDisplayFrame) {
 
 TEST(TestWindow, EveryShownWorkImageReachesTheWindow) {
   // The [FPS] figure counts pictures on the screen: each SHOW_IMAGE copies the
-  // canvas to the window, however little time has passed.
-  test::TempDir folder;
-  Program program;
-  TForm2 form;
-  const double now = 20.0;
-  form.SetClock([&now] { return now; });
-  program.test = &form;
-  form.Show();
-  constexpr uint16_t kImages = 6;
-  for (uint16_t i = 1; i <= kImages; ++i) {
-    form.canvas().SetPixels(i, i, 0xFFFFFF);
-    CAPTURE_IMAGE(program);
+  // canvas to the window, however little time has passed. A headless window
+  // copies it all the same, to a bitmap standing for the screen.
+  for (bool visible : {true, false}) {
+    SCOPED_TRACE(visible ? "on the screen" : "headless");
+    test::TempDir folder;
+    Program program;
+    TForm2 form(visible);
+    const double now = 20.0;
+    form.SetClock([&now] { return now; });
+    program.test = &form;
+    form.Show();
+    constexpr uint16_t kImages = 6;
+    for (uint16_t i = 1; i <= kImages; ++i) {
+      form.canvas().SetPixels(i, i, 0xFFFFFF);
+      CAPTURE_IMAGE(program);
+    }
+    const int before = form.frames_shown();
+    for (uint16_t v = kImages; v >= 1; --v) {
+      SHOW_IMAGE(program, v);
+      EXPECT_EQ(form.frames_shown() - before, kImages - v + 1) << "image " << v;
+    }
+    // What reached the window is the last picture shown: image 1.
+    HDC dc = visible ? GetDC(form.hwnd()) : form.stand_in_dc();
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(0, 0, 0));
+    if (visible) ReleaseDC(form.hwnd(), dc);
+    form.Hide();
+    SHOW_IMAGE(program, 1);  // hidden: nothing more is shown
+    EXPECT_EQ(form.frames_shown() - before, kImages);
+    ERASE_RUN_IMAGES(program);
   }
-  const int before = form.frames_shown();
-  for (uint16_t v = kImages; v >= 1; --v) {
-    SHOW_IMAGE(program, v);
-    EXPECT_EQ(form.frames_shown() - before, kImages - v + 1) << "image " << v;
-  }
-  // What reached the window is the last picture shown: image 1.
-  HDC dc = GetDC(form.hwnd());
-  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255));
-  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(0, 0, 0));
-  ReleaseDC(form.hwnd(), dc);
-  ERASE_RUN_IMAGES(program);
 }
 
 TEST(TestWindow, HeadlessWindowNeverAppears) {
@@ -186,13 +194,15 @@ TEST(MainWindow, ReadoutsTakeJapaneseTextAndStandWhereDesigned) {
   form.SetText(Control::MHZ, ToCp932("計測中"));
   EXPECT_EQ(form.Text(Control::MHZ), ToCp932("計測中"));
   EXPECT_EQ(form.Text(Control::Button2), ToCp932("インターネット上の計測結果掲示板を見る"));
-  RECT outer{};
-  GetWindowRect(form.hwnd(), &outer);
-  EXPECT_EQ(outer.right - outer.left, 545);
-  EXPECT_EQ(outer.bottom - outer.top, 309);
+  // The client area designed under the classic frame (545 x 309 outside),
+  // whatever frame this system draws around it.
+  RECT client{};
+  GetClientRect(form.hwnd(), &client);
+  EXPECT_EQ(client.right, 545 - 8);
+  EXPECT_EQ(client.bottom, 309 - 27);
   struct Place {
     Control control;
-    RECT rect;  // in the main window's client area
+    RECT rect;  // in the main window's client area, the read-out's border included
   } places[] = {{Control::TIMEALL, {192, 32, 369, 73}},
                 {Control::TIME1, {16, 112, 105, 137}},
                 {Control::TIME5, {368, 112, 457, 137}},
@@ -201,6 +211,7 @@ TEST(MainWindow, ReadoutsTakeJapaneseTextAndStandWhereDesigned) {
     RECT r{};
     GetWindowRect(form.control(p.control), &r);
     MapWindowPoints(nullptr, form.hwnd(), reinterpret_cast<POINT*>(&r), 2);
+    InflateRect(&r, 1, 1);  // the border, drawn by the main window around the edit
     EXPECT_EQ(r.left, p.rect.left);
     EXPECT_EQ(r.top, p.rect.top);
     EXPECT_EQ(r.right, p.rect.right);

@@ -37,4 +37,4 @@ fi
 cp "$exe" "$work/kavro5_wm_tests.exe"
 WINEPREFIX=$(realpath -m "$prefix") WINEDEBUG=-all wine reg add \
   'HKCU\Software\Wine\AppDefaults\kavro5_wm_tests.exe\X11 Driver' /v Managed /t REG_SZ /d Y /f >/dev/null 2>&1
-"$wine_run" "$prefix" "$work/kavro5_wm_tests.exe" --gtest_filter='TestWindow.*:BoardWindow.Design*'
+"$wine_run" "$prefix" "$work/kavro5_wm_tests.exe" --gtest_filter='TestWindow.*:BoardWindow.Design*:MainWindow.ReadoutsTakeJapaneseTextAndStandWhereDesigned'
