@@ -3,8 +3,9 @@
 # makes its throwaway cluster under one fixed name (VERSION/regress): two at
 # once, from two checkouts testing side by side, collide, and one killed
 # midway (a test's time limit) leaves a cluster that refuses every later start.
-# Under a machine-wide lock a cluster pg_virtualenv marked as its own is such a
-# leftover, and is dropped first.
+# Under a machine-wide lock, a cluster pg_virtualenv marked as its own while no
+# pg_virtualenv runs is such a leftover, and is dropped first; while one runs
+# (started some other way), its end is waited for.
 #   tests/board/pg_virtualenv.sh COMMAND...
 set -u
 command -v pg_virtualenv >/dev/null ||
@@ -19,6 +20,10 @@ if [ "$(id -u)" -eq 0 ] && [ "${1:-}" != --locked ]; then
 fi
 if [ "${1:-}" = --locked ]; then
   shift
+  for _ in $(seq 1800); do
+    pgrep -x pg_virtualenv >/dev/null || break
+    sleep 1
+  done
   for marker in /etc/postgresql/*/regress/.by_pg_virtualenv; do
     [ -f "$marker" ] || continue
     version=$(basename "$(dirname "$(dirname "$marker")")")
