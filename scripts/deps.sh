@@ -22,6 +22,8 @@ run=(
 )
 test=(
   ccache
+  # A faster linker for the many test programs (used when found).
+  mold
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-webengine-dev
   python3 locales
