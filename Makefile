@@ -11,10 +11,11 @@ deps:
 programs: deps
 	scripts/build.sh --programs
 
-# Everything: the programs, the tests and the benchmarks.
+# Everything: the programs, the tests and the benchmarks (with TESTS=--system
+# or --unit, what that part of the tests needs).
 build:
 	scripts/deps.sh run test
-	scripts/build.sh
+	scripts/build.sh $(TESTS)
 
 run: programs
 	scripts/run.sh

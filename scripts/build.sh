@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Builds in build/ (BUILD_DIR): everything, the tests and benchmarks too, or
 # with --programs only kavro5 and kavro5-board (what `make run` needs; a build
-# folder made that way leaves the tests out until the next full build).
-# CMAKE_ARGS are passed to CMake when it configures.
+# folder made that way leaves the tests out until the next full build), or
+# with --system or --unit what that half of the tests needs (scripts/test.sh;
+# the benchmarks come with --system). CMAKE_ARGS are passed to CMake when it
+# configures.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 programs=0
-[ "${1:-}" = --programs ] && programs=1
+targets=()
+case "${1:-}" in
+  "") ;;
+  --programs) programs=1 ;;
+  --system) targets=(--target kavro5_system_tests) ;;
+  --unit) targets=(--target kavro5_unit_tests) ;;
+  *) echo "usage: scripts/build.sh [--programs|--system|--unit]" >&2; exit 2 ;;
+esac
 
 options=()
-targets=()
 if [ $programs -eq 1 ]; then
   [ -f "$BUILD_DIR/CMakeCache.txt" ] || options=(-DKAVRO5_TESTS=OFF -DKAVRO5_BENCH=OFF)
   targets=(--target kavro5)

@@ -29,8 +29,8 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+  . "$(dirname "$0")/fetch-retry.sh"
+  apt_install "${missing[@]}"
 fi
 
 # Wine takes its ANSI code page from LC_ALL: ja_JP.UTF-8 gives 932.

@@ -23,6 +23,8 @@ run=(
 )
 test=(
   ccache
+  # A faster linker for the many test programs (used when found).
+  mold
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-webengine-dev
   python3 locales
@@ -74,8 +76,5 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "Installing (${groups[*]}): $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-$SUDO apt-get update -q
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends \
-  -o DPkg::Lock::Timeout=900 $(printf '%s\n' "${missing[@]}" | sort -u)
+. "$(dirname "$0")/fetch-retry.sh"
+apt_install "${missing[@]}"

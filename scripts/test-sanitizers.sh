@@ -10,7 +10,8 @@ if [ ! -f build-asan/CMakeCache.txt ]; then
     -DCMAKE_CXX_FLAGS="-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer" \
     ${CMAKE_ARGS:-}
 fi
-cmake --build build-asan -j2
+# What the unit suites and the whole run use, no more.
+cmake --build build-asan -j2 --target kavro5_unit_tests
 # Qt and fontconfig keep caches for the life of the process: leaks at exit are not ours to judge.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -13,7 +13,6 @@ scripts/wine-prefix.sh "$BUILD_DIR/wineprefix"
 export WINEPREFIX=$(realpath "$BUILD_DIR/wineprefix")
 wineserver -k 2>/dev/null || true
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-  ctest --test-dir "$BUILD_DIR" --output-on-failure ${CTEST_ARGS:-} || status=$?
+scripts/xvfb-run.sh ctest --test-dir "$BUILD_DIR" --output-on-failure ${CTEST_ARGS:-} || status=$?
 wineserver -k 2>/dev/null || true
 exit $status

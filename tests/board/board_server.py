@@ -45,6 +45,29 @@ def fresh_database(folder):
     return os.path.join(folder, "board%d.sqlite" % _serial[0])
 
 
+def start_chromium(folder, flags):
+    """Debian's chromium through chromium-driver, with `flags` and a profile in
+    `folder`. A start that fails (on a busy machine the browser can miss the
+    driver's time limit) is tried again with a fresh profile, twice at most."""
+    from selenium import webdriver
+    from selenium.common.exceptions import WebDriverException
+    from selenium.webdriver.chrome.service import Service
+    for attempt in range(1, 4):
+        options = webdriver.ChromeOptions()
+        options.binary_location = shutil.which("chromium")
+        for flag in flags + ["--user-data-dir=" + os.path.join(folder, "profile%d" % attempt)]:
+            options.add_argument(flag)
+        try:
+            driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+            driver.set_page_load_timeout(60)
+            return driver
+        except WebDriverException as e:
+            if attempt == 3:
+                raise
+            print("chromium did not start (try %d): %s" % (attempt, str(e).strip().splitlines()[0]))
+            time.sleep(2)
+
+
 class Server:
     def __init__(self, db, *extra, listen_port=0):
         # Standard error goes to a file: a pipe nobody reads would stall the board once full.

@@ -11,11 +11,10 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from board_server import FIXTURES, Folder, Server, fresh_database, report_blocks  # noqa: E402
+from board_server import FIXTURES, Folder, Server, fresh_database, report_blocks, start_chromium  # noqa: E402
 
 try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
+    from selenium import webdriver  # noqa: F401 (the browser starts through board_server)
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support import expected_conditions as EC
     from selenium.webdriver.support.ui import WebDriverWait
@@ -44,14 +43,9 @@ class Browser(unittest.TestCase):
         for block in report_blocks():  # others to be ranked among: 48, 60 and 75 seconds
             assert cls.server.post_json({"report": block, "name": "fixture"})[0] == 201
         cls.report = written_report()
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--user-data-dir=" + os.path.join(cls.folder, "profile")]:
-            options.add_argument(flag)
-        cls.driver = webdriver.Chrome(service=Service(DRIVER), options=options)
-        cls.driver.set_page_load_timeout(60)
+        cls.driver = start_chromium(cls.folder, [
+            "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync"])
         cls.base = "http://127.0.0.1:%d" % cls.server.port
 
     @classmethod

@@ -46,6 +46,18 @@ class Nginx:
     """nginx with the shipped site file, pointed at `board_port`, on a free port."""
 
     def __init__(self, folder, board_port):
+        # The free port can be taken by another program before nginx binds it:
+        # then nginx says so and another port is tried, twice at most.
+        for attempt in range(1, 4):
+            try:
+                self.start(folder, board_port)
+                return
+            except RuntimeError as e:
+                if attempt == 3 or "Address already in use" not in str(e):
+                    raise
+                print("nginx: port %d was taken meanwhile (try %d)" % (self.port, attempt))
+
+    def start(self, folder, board_port):
         with open(os.path.join(DATA, "nginx", "kavro5-board")) as f:
             site = f.read()
         self.port = free_port()

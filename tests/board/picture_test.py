@@ -13,12 +13,11 @@ import unittest
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from board_server import Folder, Server, fresh_database  # noqa: E402
+from board_server import Folder, Server, fresh_database, start_chromium  # noqa: E402
 from data_test import post_all, run, run_of  # noqa: E402
 
 try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
+    from selenium import webdriver  # noqa: F401 (the browser starts through board_server)
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:
@@ -81,14 +80,9 @@ class BrowserCase(unittest.TestCase):
         cls.folder = cls.folder_cm.__enter__()
         cls.server = Server(fresh_database(cls.folder), "--posts-per-minute", "0", "--reads-per-minute", "0")
         cls.ids = post_all(cls.server, cls.runs, clients=1)
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--window-size=1000,1400",
-                     "--force-device-scale-factor=1", "--disable-background-networking", "--disable-sync",
-                     "--user-data-dir=" + os.path.join(cls.folder, "profile")]:
-            options.add_argument(flag)
-        cls.driver = webdriver.Chrome(service=Service(DRIVER), options=options)
-        cls.driver.set_page_load_timeout(60)
+        cls.driver = start_chromium(cls.folder, [
+            "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--window-size=1000,1400",
+            "--force-device-scale-factor=1", "--disable-background-networking", "--disable-sync"])
 
     @classmethod
     def tearDownClass(cls):

@@ -179,14 +179,28 @@ constexpr int kImages = 3;
 
 std::string ImageName(int n) { return "K5I" + std::to_string(n) + ".BMP"; }
 
-off_t ReportBytes() { return SizeOf("KAVRO5.TXT") + SizeOf("KAVRO5.HTM"); }
+// Whether `signal_number` waits to be delivered to `pid` (from /proc: the
+// thread's and the process's pending sets).
+bool Pending(pid_t pid, int signal_number) {
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (f == nullptr) return false;
+  bool pending = false;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    unsigned long long mask = 0;
+    if (std::sscanf(line, "SigPnd: %llx", &mask) == 1 || std::sscanf(line, "ShdPnd: %llx", &mask) == 1)
+      pending = pending || (mask >> (signal_number - 1) & 1) != 0;
+  }
+  std::fclose(f);
+  return pending;
+}
 
 // Forks a child that owns the folder as the program does (the interrupt erase
 // armed, a few work images on disk) and runs the stage; when `reached` holds it
-// gets `first`, and `second` once the reports have grown since (so `first`
-// has been taken: two pending signals would arrive lowest number first).
-// Returns the child's wait status, or -1 when the child finished before the
-// moment was seen.
+// gets `first`, and `second` once `first` has been delivered. Not sooner: two
+// pending signals arrive lowest number first, and a stage busy in a write
+// when `first` is sent can grow the reports before it takes it. Returns the
+// child's wait status, or -1 when the child finished before the moment was seen.
 int SignalAt(const std::function<bool()>& reached, int first, int second, const std::string& err_file) {
   const pid_t child = fork();
   if (child == 0) {
@@ -207,9 +221,8 @@ int SignalAt(const std::function<bool()>& reached, int first, int second, const 
   while (std::chrono::steady_clock::now() < give_up) {
     if (reached()) {
       ::kill(child, first);
-      const off_t at = ReportBytes();
       bool ended = false;
-      while (!ended && ReportBytes() == at) {
+      while (!ended && Pending(child, first)) {
         ended = ::waitpid(child, &status, WNOHANG) == child;
         sched_yield();
       }
@@ -269,6 +282,48 @@ TEST(ReportSignal, EveryMomentFinishesTheStageThenEnds) {
     EXPECT_EQ(ReadFile(err_file), "kavro5: interrupted\n") << where;
     ::unlink(err_file.c_str());
   }
+}
+
+// A signal held through a stage ends the program at the stage's end; another
+// one that lands while the program erases its work images adds nothing, as
+// one during the stage: the program ends with the first one's status.
+TEST(ReportSignal, ASecondSignalWhileTheFirstEndsTheProgramAddsNothing) {
+  TempDir folder;
+  // So many names to erase that the erase lasts long enough to land in.
+  constexpr int kLast = 200000;
+  const std::string last = "K5I" + std::to_string(kLast) + ".BMP";
+  bool caught = false;
+  int status = 0;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    WriteFile(ImageName(1), "BM");
+    WriteFile(last, "BM");
+    const pid_t child = fork();
+    if (child == 0) {
+      if (std::freopen("/dev/null", "w", stderr) == nullptr) _exit(3);
+      EraseFilesOnInterrupt("K5I", ".BMP", kLast, "kavro5: interrupted\n");
+      {
+        InterruptsHeld held;
+        ::raise(SIGTERM);
+      }
+      _exit(0);
+    }
+    // The erase has begun (the first image is gone) and not ended (the last is there).
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+      if (!Exists(ImageName(1))) {
+        if (Exists(last)) {
+          ::kill(child, SIGHUP);
+          caught = true;
+        }
+        ::waitpid(child, &status, 0);
+        break;
+      }
+      sched_yield();
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM)
+        << "wait status " << status << ", expected exit " << 128 + SIGTERM;
+    EXPECT_FALSE(Exists(ImageName(1)) || Exists(last)) << "the images were not erased";
+  }
+  EXPECT_TRUE(caught) << "the erase ended before the second signal could be sent";
 }
 
 }  // namespace

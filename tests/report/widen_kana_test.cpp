@@ -17,30 +17,30 @@ struct KanaCase {
   std::string out;  // CP932
 };
 
-std::string J(const char* utf8) { return ToCp932(utf8); }
+std::string Sjis(const char* utf8) { return ToCp932(utf8); }
 
 TEST(WidenKana, Table) {
   const KanaCase cases[] = {
       {"empty", "", ""},
       {"ascii", "PCI Bus 0x1F ~", "PCI Bus 0x1F ~"},
-      {"full width passes", J("ディスプレイ 亜"), J("ディスプレイ 亜")},
-      {"marks fold", J("ﾃﾞｨｽﾌﾟﾚｲ"), J("ディスプレイ")},
-      {"ga", J("ｶﾞ"), J("ガ")},
-      {"ba", J("ﾊﾞ"), J("バ")},
-      {"pa", J("ﾊﾟ"), J("パ")},
-      {"full ka and half mark", "\x83\x4A\xDE", J("ガ")},
+      {"full width passes", Sjis("ディスプレイ 亜"), Sjis("ディスプレイ 亜")},
+      {"marks fold", Sjis("ﾃﾞｨｽﾌﾟﾚｲ"), Sjis("ディスプレイ")},
+      {"ga", Sjis("ｶﾞ"), Sjis("ガ")},
+      {"ba", Sjis("ﾊﾞ"), Sjis("バ")},
+      {"pa", Sjis("ﾊﾟ"), Sjis("パ")},
+      {"full ka and half mark", "\x83\x4A\xDE", Sjis("ガ")},
       {"0x80 and 0xA0 stay", "\x80\xA0", "\x80\xA0"},
       {"after a lead-valued second byte", "\x88\x9F\xB1", "\x88\x9F\xB1"},
       {"after a full-width a", "\x83\x41\xB1", "\x83\x41\x83\x41"},
       {"second byte in kana range", "\x8C\xD3", "\x8C\xD3"},
-      {"punctuation", J("｢ｱ｣､｡･ｰ"), J("「ア」、。・ー")},
+      {"punctuation", Sjis("｢ｱ｣､｡･ｰ"), Sjis("「ア」、。・ー")},
       // A mark with nothing to voice stays readable as its own sign.
-      {"mark at start", J("ﾞｱ"), J("゛ア")},
-      {"mark after u", J("ｳﾞ"), J("ウ゛")},
-      {"handakuten outside ha row", J("ﾀﾟ"), J("タ゜")},
-      {"second mark", J("ｶﾞﾞ"), J("ガ゛")},
-      {"small tsu is not tsu", J("ｯﾞ"), J("ッ゛")},
-      {"after ascii", J("Aﾟ"), J("A゜")},
+      {"mark at start", Sjis("ﾞｱ"), Sjis("゛ア")},
+      {"mark after u", Sjis("ｳﾞ"), Sjis("ウ゛")},
+      {"handakuten outside ha row", Sjis("ﾀﾟ"), Sjis("タ゜")},
+      {"second mark", Sjis("ｶﾞﾞ"), Sjis("ガ゛")},
+      {"small tsu is not tsu", Sjis("ｯﾞ"), Sjis("ッ゛")},
+      {"after ascii", Sjis("Aﾟ"), Sjis("A゜")},
       // The bytes 0x83 0x4A end the output but are the tail of 茎 and a "J".
       {"tail bytes are not a kana", "\x88\x83J\xDE", "\x88\x83J\x81\x4A"},
   };
@@ -133,7 +133,7 @@ TEST(WidenKana, WorksWithoutTheConverter) {
     without = WIDEN_KANA(every);
     mark = WIDEN_KANA("\xCA\xDF");  // ﾊﾟ
   }
-  EXPECT_EQ(without, J("。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
+  EXPECT_EQ(without, Sjis("。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノ"
                        "ハヒフヘホマミムメモヤユヨラリルレロワン゛゜"));
   EXPECT_EQ(mark, "\x83\x70");  // パ
 }

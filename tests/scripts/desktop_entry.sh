@@ -38,7 +38,7 @@ done
 wait "$dex_pid"
 SH
 HOME="$home" PATH="$work/bin:$PATH" QT_QPA_PLATFORM=xcb \
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/launch.sh" "$entry" "$work"
+  "$(dirname "$0")/../../scripts/xvfb-run.sh" bash "$work/launch.sh" "$entry" "$work"
 check "the program was started: $(cat "$work/dex.out" 2>/dev/null)" '[ -s "$work/pid" ]'
 check "it works in ~/KAVRO5" '[ "$(cat "$work/cwd" 2>/dev/null)" = "$home/KAVRO5" ]'
 check "it made ~/KAVRO5" '[ -d "$home/KAVRO5" ]'

@@ -71,10 +71,18 @@ check "the HTML report starts with its character set" \
 browser=$(command -v chromium || command -v chromium-browser || true)
 check "chromium is installed (scripts/deps.sh)" '[ -n "$browser" ]'
 if [ -n "$browser" ]; then
+  # A browser that gave no page at all (a start that failed or timed out on a
+  # busy machine) is started again with a fresh profile, twice at most.
   dom() {
-    env LC_ALL=C.UTF-8 LANG=C.UTF-8 timeout 120 "$browser" --headless --no-sandbox --disable-gpu \
-      --disable-quic --no-first-run --disable-background-networking --disable-component-update \
-      --disable-sync --user-data-dir="$work/profile-$2" --dump-dom "file://$1" 2>/dev/null
+    local try out
+    for try in 1 2 3; do
+      out=$(env LC_ALL=C.UTF-8 LANG=C.UTF-8 timeout 120 "$browser" --headless --no-sandbox --disable-gpu \
+        --disable-quic --no-first-run --disable-background-networking --disable-component-update \
+        --disable-sync --user-data-dir="$work/profile-$2-$try" --dump-dom "file://$1" 2>/dev/null)
+      [ -z "$out" ] || break
+      echo "chromium gave no page (try $try)" >&2
+    done
+    printf '%s\n' "$out"
   }
   dom "$html" fresh >"$work/fresh.dom"
   check "the browser shows Pass Ⅰ to Ⅴ" 'grep -q "Pass Ⅰ" "$work/fresh.dom" && grep -q "Pass Ⅴ" "$work/fresh.dom"'

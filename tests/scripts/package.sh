@@ -7,6 +7,7 @@
 # work there, and purging it leaves the root as it was.
 #   package.sh KAVRO5 [--install]
 set -u
+. "$(dirname "$0")/../../scripts/fetch-retry.sh"
 bin="$(realpath "$1")"
 mode=checks
 [ "${2:-}" = --install ] && mode=install
@@ -147,13 +148,21 @@ flock -w 1800 9 || { echo "FAIL: another package check holds $store/lock"; exit 
 root_start=$(date +%s)
 if [ -z "$(find "$tarball" -mtime -7 2>/dev/null)" ]; then
   rm -rf "$store"/root-*.tar "$store"/new-root.tar
-  mmdebstrap --variant=apt --include=man-db,systemd \
+  # A mirror that fails for a moment is tried again; one that stays away
+  # leaves nothing to judge the packages by, so the check is skipped, not
+  # failed. Dependencies apt cannot satisfy fail at once.
+  fetch_retry "$work/mmdebstrap.log" mmdebstrap --variant=apt --include=man-db,systemd \
     --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\"" \
     --setup-hook="sync-in '$cache' /var/cache/apt/archives/" \
     --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive apt-get satisfy -y -q --no-install-recommends '$deps'" \
     --customize-hook="sync-out /var/cache/apt/archives '$cache'" \
-    "$VERSION_CODENAME" "$store/new-root.tar" "$sources" >"$work/mmdebstrap.log" 2>&1; rc=$?
-  check "mmdebstrap made the root (exit $rc): $(grep -E '^E:' "$work/mmdebstrap.log" | head -c 600)" '[ $rc -eq 0 ]'
+    "$VERSION_CODENAME" "$store/new-root.tar" "$sources"; rc=$?
+  errors=$(grep -E '^E:' "$work/mmdebstrap.log" | head -c 600)
+  if [ $rc -eq 75 ]; then
+    rm -f "$store/new-root.tar"
+    skip "the mirror of $sources could not be reached, ${KAVRO5_FETCH_TRIES:-3} tries: $errors"
+  fi
+  check "mmdebstrap made the root (exit $rc): $errors" '[ $rc -eq 0 ]'
   [ $rc -eq 0 ] || { rm -f "$store/new-root.tar"; exit 1; }
   mv "$store/new-root.tar" "$tarball"
   echo "made the root in $(( $(date +%s) - root_start )) s"

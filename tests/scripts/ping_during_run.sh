@@ -7,7 +7,7 @@ set -u
 bin="$(realpath "$1")"
 here="$(cd "$(dirname "$0")" && pwd)"
 python=/usr/bin/python3
-for tool in xvfb-run xdotool xwininfo; do
+for tool in xdotool xwininfo; do
   command -v $tool >/dev/null || { echo "SKIPPED: $tool is missing (scripts/deps.sh test)"; exit 77; }
 done
 $python -c "import Xlib" 2>/dev/null || { echo "SKIPPED: python3-xlib is missing (scripts/deps.sh test)"; exit 77; }
@@ -43,7 +43,7 @@ kill "$pid" 2>/dev/null
 wait "$pid"
 echo $? >"$work/status"
 SH
-env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" \
+env -u QT_QPA_PLATFORM "$here/../../scripts/xvfb-run.sh" \
   timeout 600 bash "$work/run.sh" "$bin" "$work" "$here" "$python"
 cat "$work/pings" 2>/dev/null
 check "every ping was answered within a second" '[ "$(cat "$work/pings.status" 2>/dev/null)" = 0 ]'

@@ -25,7 +25,7 @@ SH
 # connection (seen once on a machine busy making a throwaway root) is the test
 # machine's fault, not the program's: such a start is tried again, twice at most.
 for attempt in 1 2 3; do
-  env -u QT_QPA_PLATFORM xvfb-run -a -s "-screen 0 1280x1024x24" bash "$work/start.sh" "$bin" "$work"
+  env -u QT_QPA_PLATFORM "$(dirname "$0")/../../scripts/xvfb-run.sh" bash "$work/start.sh" "$bin" "$work"
   [ ! -f "$work/up" ] && grep -q "could not connect to display" "$work/err" || break
   echo "the X server refused the connection (try $attempt); starting another"
 done

@@ -16,9 +16,12 @@ char g_suffix[32];
 int g_last = 0;
 char g_line[128];
 
-// -1: interrupts end the program at once; 0: held, none arrived; above 0: held,
-// this signal arrived first. One atomic word, lock-free, so the handler may use
-// it, on whichever thread the signal lands.
+// -1: interrupts end the program at once; 0: held, none arrived; above 0: this
+// signal arrived first, and ends the program when the hold is released (or now,
+// if none was held). It stays set while the program ends, so that a second
+// signal, on this thread or another, cannot end it with its own status instead.
+// One atomic word, lock-free, so the handler may use it, on whichever thread
+// the signal lands.
 std::atomic<int> g_gate{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -51,10 +54,12 @@ void WriteAll(int fd, const char* text) {
 }
 
 void OnSignal(int signal_number) {
-  int expected = 0;
-  if (g_gate.compare_exchange_strong(expected, signal_number)) return;  // held: the first one counts
-  if (expected > 0) return;  // held, and one is waiting already
-  EndOnSignal(signal_number);
+  int seen = g_gate.load();
+  do {
+    if (seen > 0) return;  // an earlier signal counts: waiting for the hold, or ending the program
+  } while (!g_gate.compare_exchange_weak(seen, signal_number));
+  if (seen < 0) EndOnSignal(signal_number);
+  // Held: the hold's end takes it.
 }
 
 void CopyCut(char* to, size_t size, const std::string& from) {
@@ -81,12 +86,17 @@ void EraseFilesOnInterrupt(const std::string& prefix, const std::string& suffix,
   for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
 }
 
-InterruptsHeld::InterruptsHeld() { g_gate.store(0); }
+InterruptsHeld::InterruptsHeld() {
+  int open = -1;
+  g_gate.compare_exchange_strong(open, 0);  // unless a signal is ending the program already
+}
 
 InterruptsHeld::~InterruptsHeld() {
   // A signal either came before this exchange (and is taken here) or finds the gate open.
-  const int waiting = g_gate.exchange(-1);
-  if (waiting > 0) EndOnSignal(waiting);
+  int none = 0;
+  if (g_gate.compare_exchange_strong(none, -1)) return;
+  // The gate keeps the signal's number: any later one adds nothing.
+  if (none > 0) EndOnSignal(none);
 }
 
 }  // namespace k5

@@ -15,8 +15,9 @@ std::wstring g_suffix;
 int g_last = 0;
 std::string g_line;
 
-// -1: an event ends the program at once; 0: held, none arrived; above 0: held,
-// the status of the first event that arrived.
+// -1: an event ends the program at once; 0: held, none arrived; above 0: the
+// status of the first event that arrived, kept while the program ends so that
+// a later event cannot end it with its own status instead.
 std::atomic<int> g_gate{-1};
 
 std::atomic<bool> g_ending{false};
@@ -44,11 +45,13 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     case CTRL_SHUTDOWN_EVENT: code = 128 + 15; break;  // as SIGTERM
     default: return FALSE;
   }
-  int expected = 0;
-  if (!g_gate.compare_exchange_strong(expected, code) && expected < 0) EndWithStatus(code);
-  // Held: the releasing thread ends the program. This thread must not return
-  // meanwhile, since for close, logoff and shutdown the system ends the
-  // process as soon as the handler returns.
+  int seen = g_gate.load();
+  while (seen <= 0 && !g_gate.compare_exchange_weak(seen, code)) {
+  }
+  if (seen < 0) EndWithStatus(code);
+  // Held, or an earlier event is ending the program: that thread ends it. This
+  // thread must not return meanwhile, since for close, logoff and shutdown the
+  // system ends the process as soon as the handler returns.
   for (;;) Sleep(INFINITE);
 }
 
@@ -72,11 +75,15 @@ void EnterWorkFile() {
 
 void LeaveWorkFile() { g_open_work_files.fetch_sub(1); }
 
-InterruptsHeld::InterruptsHeld() { g_gate.store(0); }
+InterruptsHeld::InterruptsHeld() {
+  int open = -1;
+  g_gate.compare_exchange_strong(open, 0);  // unless an event is ending the program already
+}
 
 InterruptsHeld::~InterruptsHeld() {
-  const int waiting = g_gate.exchange(-1);
-  if (waiting > 0) EndWithStatus(waiting);
+  int none = 0;
+  if (g_gate.compare_exchange_strong(none, -1)) return;
+  if (none > 0) EndWithStatus(none);  // the gate keeps its status: later events add nothing
 }
 
 }  // namespace k5
