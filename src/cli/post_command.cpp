@@ -4,13 +4,14 @@
 
 #include "cli/post_request.h"
 #include "platform/cp932.h"
+#include "platform/cpu_name.h"
 #include "platform/errors.h"
 
 namespace k5 {
 
 int PostCommand(const Options& options, const std::string& folder, const std::string& default_url,
                 PostTransport& transport, std::FILE* out, std::FILE* err) {
-  PostRequest request{options.name, options.comment, "", !options.show_private};
+  PostRequest request{options.name, options.comment, "", !options.show_private, ProcessorName()};
   std::string report;
   try {
     CheckCp932Converter();  // the report is read as CP932
