@@ -3,6 +3,7 @@
 // newer version than the table knows is refused, never touched.
 #include <iterator>
 
+#include "board/processor_name.h"
 #include "board/store/connection.h"
 
 namespace k5::board {
@@ -73,6 +74,22 @@ void IndexFigures(SqlConnection& c, bool) {
   c.Plain("CREATE INDEX cpu_best_by_total ON cpu_best (total, id)");
 }
 
+// The processor each post groups under: for the posts already kept, their CPU
+// text without the clock (they came without the processor's own name).
+void GroupProcessors(SqlConnection& c, bool) {
+  c.Plain("ALTER TABLE posts ADD COLUMN processor TEXT NOT NULL DEFAULT ''");
+  std::vector<QString> cpus;
+  {
+    QSqlQuery q = c.Run("SELECT DISTINCT cpu FROM posts");
+    while (q.next()) cpus.push_back(q.value(0).toString());
+  }
+  // posts_by_cpu finds each text's rows.
+  for (const QString& cpu : cpus)
+    c.Again("UPDATE posts SET processor = ? WHERE cpu = ?",
+            {QString::fromStdString(CpuTextWithoutClock(cpu.toStdString())), cpu});
+  c.Plain("CREATE INDEX posts_by_processor ON posts (processor, total, id)");
+}
+
 struct Migration {
   int version;  // what the step brings the database to
   Step step;
@@ -83,6 +100,7 @@ constexpr Migration kMigrations[] = {
     {2, IndexTotals},
     {3, SplitReports},
     {4, IndexFigures},
+    {5, GroupProcessors},
 };
 
 // A step added without its number, or the newest version not raised with it,

@@ -120,7 +120,7 @@ class Store {
   CpuPage BestPerCpu(const std::optional<RankKey>& after, const std::optional<RankKey>& before, int limit);
   bool Remove(int64_t id);
 
-  static constexpr int kSchemaVersion = 4;  // the newest step of migrations.cpp
+  static constexpr int kSchemaVersion = 5;  // the newest step of migrations.cpp
 
   // Guessing delete keys: each try on post `id` is counted as failed before the
   // key is checked (a success removes the post), and after a few the next try

@@ -1,0 +1,54 @@
+#include "board/processor_name.h"
+
+#include <QRegularExpression>
+#include <QString>
+
+namespace k5::board {
+
+namespace {
+
+QString Utf16(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+}  // namespace
+
+std::string NormalizedProcessorName(std::string_view name) {
+  QString text = Utf16(name);
+  // Compiled once: each post passes here.
+  static const QRegularExpression kMarks(R"(\((R|TM|C)\)|[®™©])", QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression kBlanks(R"(\s+)");
+  static const QRegularExpression kClock(R"(\s*@?\s*\d+(\.\d+)?\s*[GM]Hz$)", QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression kTail(R"(\s+((\d+|Dual|Quad|Six|Eight)-Core\s+)?(Processor|CPU)$)",
+                                        QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression kCpuWord(R"(\s+CPU(?=\s))");
+  text.replace(kMarks, "");
+  text.replace(kBlanks, " ");
+  text = text.trimmed();
+  // The clock and the words around it, from the end, as often as they repeat
+  // ("... Processor 3.00GHz", "... CPU @ 2.60GHz").
+  for (;;) {
+    const QString before = text;
+    text.remove(kClock);
+    text.remove(kTail);
+    text = text.trimmed();
+    if (text == before) break;
+  }
+  text.replace(kCpuWord, "");
+  return text.trimmed().toStdString();
+}
+
+std::string CpuTextWithoutClock(std::string_view cpu) {
+  // As the report writes it: "(signature:clock)" or, without signature digits, "(clock)".
+  if (cpu.size() < 3 || cpu.substr(cpu.size() - 3) != "Hz)") return std::string(cpu);
+  const std::string_view inside = cpu.substr(0, cpu.size() - 3);
+  const size_t open = inside.find_last_of(":(");
+  if (open == std::string_view::npos) return std::string(cpu);
+  if (inside[open] == ':') return std::string(cpu.substr(0, open)) + ")";
+  return std::string(cpu.substr(0, open));
+}
+
+std::string ProcessorGroup(std::string_view name, std::string_view cpu) {
+  std::string normal = NormalizedProcessorName(name);
+  return normal.empty() ? CpuTextWithoutClock(cpu) : normal;
+}
+
+}  // namespace k5::board
