@@ -44,6 +44,9 @@ int PostCommand(const Options& options, const std::string& folder, const std::st
   const std::string url = AnswerField(answer.body, "url");
   if (url.empty() || url[0] != '/') return fail(answer.status, "the board's answer names no post");
   std::fprintf(out, "%s\n", TerminalSafe(board + url.substr(1), 2048).c_str());
+  // Where the run stands, in the board's words, when it says.
+  if (const std::string standing = AnswerField(answer.body, "standing"); !standing.empty())
+    std::fprintf(out, "%s\n", TerminalSafe(standing, 1000).c_str());
   return std::fflush(out) == 0 ? 0 : 1;
 }
 

@@ -88,6 +88,18 @@ void GroupProcessors(SqlConnection& c, bool) {
     c.Again("UPDATE posts SET processor = ? WHERE cpu = ?",
             {QString::fromStdString(CpuTextWithoutClock(cpu.toStdString())), cpu});
   c.Plain("CREATE INDEX posts_by_processor ON posts (processor, total, id)");
+  // Each processor's count, kept by the writer and deletes, and its medians,
+  // taken again after `stale` was raised (store/processors.cpp).
+  c.Plain("CREATE TABLE processors (processor TEXT PRIMARY KEY, posts BIGINT NOT NULL, stale BIGINT NOT NULL,"
+          " counted BIGINT NOT NULL DEFAULT 0,"
+          " pass1 DOUBLE PRECISION NOT NULL DEFAULT 0, pass2 DOUBLE PRECISION NOT NULL DEFAULT 0,"
+          " pass3 DOUBLE PRECISION NOT NULL DEFAULT 0, pass4 DOUBLE PRECISION NOT NULL DEFAULT 0,"
+          " pass5 DOUBLE PRECISION NOT NULL DEFAULT 0, total DOUBLE PRECISION NOT NULL DEFAULT 0,"
+          " fps DOUBLE PRECISION NOT NULL DEFAULT 0)");
+  c.Plain("INSERT INTO processors (processor, posts, stale) SELECT processor, COUNT(*), 1 FROM posts"
+          " GROUP BY processor");
+  c.Plain("CREATE INDEX processors_by_stale ON processors (stale)");
+  c.Plain("CREATE INDEX processors_by_posts ON processors (posts DESC, processor)");
 }
 
 struct Migration {

@@ -68,6 +68,9 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
     c.Again("INSERT INTO total_bands (band, posts) VALUES (?, 1)"
           " ON CONFLICT (band) DO UPDATE SET posts = total_bands.posts + 1",
           {qlonglong(TotalBandOf(f.total))});
+    c.Again("INSERT INTO processors (processor, posts, stale) VALUES (?, 1, 1) ON CONFLICT (processor)"
+            " DO UPDATE SET posts = processors.posts + 1, stale = processors.stale + 1",
+            {Q(processor)});
     // A tie keeps the earlier post.
     c.Again("INSERT INTO cpu_best (cpu, total, id) VALUES (?, ?, ?) ON CONFLICT (cpu) DO UPDATE"
             " SET total = excluded.total, id = excluded.id WHERE excluded.total < cpu_best.total",
