@@ -37,13 +37,18 @@ std::string NormalizedProcessorName(std::string_view name) {
 }
 
 std::string CpuTextWithoutClock(std::string_view cpu) {
-  // As the report writes it: "(signature:clock)" or, without signature digits, "(clock)".
-  if (cpu.size() < 3 || cpu.substr(cpu.size() - 3) != "Hz)") return std::string(cpu);
-  const std::string_view inside = cpu.substr(0, cpu.size() - 3);
+  // As the report writes it: "(signature:clock)" or, without signature digits,
+  // "(clock)"; whatever follows the parenthesis is kept.
+  const size_t end = cpu.rfind("Hz)");
+  if (end == std::string_view::npos) return std::string(cpu);
+  const std::string_view inside = cpu.substr(0, end);
   const size_t open = inside.find_last_of(":(");
-  if (open == std::string_view::npos) return std::string(cpu);
-  if (inside[open] == ':') return std::string(cpu.substr(0, open)) + ")";
-  return std::string(cpu.substr(0, open));
+  if (open == std::string_view::npos || open + 1 == inside.size() ||
+      inside.find_first_not_of("0123456789.MG", open + 1) != std::string_view::npos)
+    return std::string(cpu);
+  const std::string rest(cpu.substr(end + 3));
+  if (inside[open] == ':') return std::string(cpu.substr(0, open)) + ")" + rest;
+  return std::string(cpu.substr(0, open)) + rest;
 }
 
 std::string ProcessorGroup(std::string_view name, std::string_view cpu) {

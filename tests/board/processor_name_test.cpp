@@ -54,6 +54,8 @@ TEST(ProcessorName, CpuTextLosesItsClock) {
       {"", "CyrixInstead(0.2333GHz)", "CyrixInstead"},
       {"", "GenuineIntel(6/5/2)", "GenuineIntel(6/5/2)"},
       {"", "Unknown", "Unknown"},
+      {"", "AuthenticAMD(19/21/0:3.80GHz) AMD Ryzen 7", "AuthenticAMD(19/21/0) AMD Ryzen 7"},
+      {"", "Odd(x:y Hz)", "Odd(x:y Hz)"},
       {"  (R) ", "GenuineIntel(A/0/6:2.5999GHz)", "GenuineIntel(A/0/6)"},
       {"Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz", "GenuineIntel(9/0/6:3.1999GHz)", "Intel Core i7-8700"},
   };
