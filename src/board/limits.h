@@ -46,5 +46,6 @@ inline constexpr int kLongestDeleteWait = 3600;
 // often, at most this many processors at a time (the rest wait for the next).
 inline constexpr int kProcessorsSeconds = 60;
 inline constexpr int kProcessorRefreshGroups = 200;
+inline constexpr size_t kHistogramsKept = 256;  // processors whose histogram is kept as long
 
 }  // namespace k5::board

@@ -1,6 +1,7 @@
 // The processors page (GET /processors) and a processor's page (GET /processor?name=…).
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <mutex>
 
 #include "board/handlers/handlers.h"
@@ -32,6 +33,29 @@ void RefreshMedians(Store& store) {
   last = now;
 }
 
+// A processor's histogram reads all its totals (from the index alone): kept for
+// kProcessorsSeconds, as its medians are, for at most kHistogramsKept processors.
+std::vector<TotalBand> Histogram(Store& store, const std::string& processor) {
+  using Clock = std::chrono::steady_clock;
+  struct Kept {
+    Clock::time_point at;
+    std::vector<TotalBand> bands;
+  };
+  static std::mutex mutex;
+  static std::map<std::string, Kept> kept;
+  {
+    std::lock_guard lock(mutex);
+    auto it = kept.find(processor);
+    if (it != kept.end() && Clock::now() - it->second.at < std::chrono::seconds(kProcessorsSeconds))
+      return it->second.bands;
+  }
+  std::vector<TotalBand> bands = store.ProcessorHistogram(processor);
+  std::lock_guard lock(mutex);
+  if (kept.size() >= kHistogramsKept) kept.clear();
+  kept[processor] = {Clock::now(), bands};
+  return bands;
+}
+
 }  // namespace
 
 void ShowProcessors(Site& site, const Call& call, http::Response& res) {
@@ -56,7 +80,7 @@ void ShowProcessor(Site& site, const Call& call, http::Response& res) {
   const int64_t page = PageNumber(call.Query("page"));
   SendHtml(res, 200,
            ProcessorPageHtml(*row, site.store.ProcessorPosts(name, (page - 1) * kPageSize, kPageSize), page,
-                             kPageSize, site.store.ProcessorHistogram(name), site.medians.Get()));
+                             kPageSize, Histogram(site.store, name), site.medians.Get()));
 }
 
 }  // namespace k5::board
