@@ -41,4 +41,11 @@ inline constexpr int kFreeDeleteTries = 5;   // wrong delete keys before a wait
 inline constexpr int kFirstDeleteWait = 2;   // seconds, doubled with each further try
 inline constexpr int kLongestDeleteWait = 3600;
 
+// ---- Processors ----
+// A processor's medians are taken again, when its posts changed, at most this
+// often, at most this many processors at a time (the rest wait for the next).
+inline constexpr int kProcessorsSeconds = 60;
+inline constexpr int kProcessorRefreshGroups = 200;
+inline constexpr size_t kHistogramsKept = 256;  // processors whose histogram is kept as long
+
 }  // namespace k5::board

@@ -25,6 +25,7 @@ struct NewPost {
   std::string format;    // "text" or "json"
   RunFigures figures;
   std::string key_hash;  // empty: the post cannot be deleted
+  std::string processor;  // the processor it groups under (processor_name.h)
 };
 
 struct Post : NewPost {

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "board/delete_key.h"
+#include "board/processor_name.h"
 #include "core/formatting.h"
 #include "platform/cp932.h"
 #include "platform/errors.h"
@@ -260,6 +261,7 @@ std::variant<NewPost, Refusal> ReadPostForm(const PostForm& form) {
   NewPost post = std::get<NewPost>(std::move(read));
   if (auto refusal = CheckRun(post)) return *refusal;
   if (auto refusal = CheckPoster(post, form.name, form.comment, form.delete_key)) return *refusal;
+  post.processor = ProcessorGroup("", post.figures.cpu);
   return post;
 }
 
@@ -271,7 +273,7 @@ std::variant<NewPost, Refusal> ReadApiBody(std::string_view body, std::string& d
   if (error.error != QJsonParseError::NoError || !doc.isObject())
     return Refusal{"JSON のオブジェクトを送ってください。"};
   const QJsonObject object = doc.object();
-  for (const char* key : {"name", "comment", "delete_key", "report"})
+  for (const char* key : {"name", "comment", "delete_key", "report", "processor"})
     if (object.contains(key) && !object.value(key).isString())
       return Refusal{std::string("「") + key + "」は文字列にしてください。"};
   if (object.contains("hide_private") && !object.value("hide_private").isBool())
@@ -288,6 +290,10 @@ std::variant<NewPost, Refusal> ReadApiBody(std::string_view body, std::string& d
   if (auto refusal = CheckPoster(post, object.value("name").toString().toStdString(),
                                  object.value("comment").toString().toStdString(), key))
     return *refusal;
+  const std::string processor = object.value("processor").toString().toStdString();
+  if (Characters(processor) > kMaxProcessorName || HasControl(processor, ""))
+    return Refusal{"「processor」は改行なしの " + std::to_string(kMaxProcessorName) + " 文字までです。"};
+  post.processor = ProcessorGroup(processor, post.figures.cpu);
   delete_key = key;
   return post;
 }

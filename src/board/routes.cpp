@@ -33,6 +33,8 @@ const Route kRoutes[] = {
     {"GET",  R"(/new)",                ShowNewest},
     {"GET",  R"(/compare)",            ShowCompare},
     {"GET",  R"(/cpus)",               ShowCpus},
+    {"GET",  R"(/processors)",         ShowProcessors},
+    {"GET",  R"(/processor)",          ShowProcessor},
     {"GET",  R"(/ranking\.csv)",       RankingCsv},
     {"GET",  R"(/feed.atom)",          ShowFeed},
     {"GET",  R"(/api/runs)",           ApiList},

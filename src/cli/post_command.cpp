@@ -4,13 +4,14 @@
 
 #include "cli/post_request.h"
 #include "platform/cp932.h"
+#include "platform/cpu_name.h"
 #include "platform/errors.h"
 
 namespace k5 {
 
 int PostCommand(const Options& options, const std::string& folder, const std::string& default_url,
                 PostTransport& transport, std::FILE* out, std::FILE* err) {
-  PostRequest request{options.name, options.comment, "", !options.show_private};
+  PostRequest request{options.name, options.comment, "", !options.show_private, ProcessorName()};
   std::string report;
   try {
     CheckCp932Converter();  // the report is read as CP932
@@ -43,6 +44,9 @@ int PostCommand(const Options& options, const std::string& folder, const std::st
   const std::string url = AnswerField(answer.body, "url");
   if (url.empty() || url[0] != '/') return fail(answer.status, "the board's answer names no post");
   std::fprintf(out, "%s\n", TerminalSafe(board + url.substr(1), 2048).c_str());
+  // Where the run stands, in the board's words, when it says.
+  if (const std::string standing = AnswerField(answer.body, "standing"); !standing.empty())
+    std::fprintf(out, "%s\n", TerminalSafe(standing, 1000).c_str());
   return std::fflush(out) == 0 ? 0 : 1;
 }
 

@@ -33,6 +33,8 @@ std::string PostBody(const std::string& report_utf8, const PostRequest& request)
   if (!request.name.empty()) body += ", \"name\": " + JsonString(request.name);
   if (!request.comment.empty()) body += ", \"comment\": " + JsonString(request.comment);
   if (!request.delete_key.empty()) body += ", \"delete_key\": " + JsonString(request.delete_key);
+  // A field of its own: the report keeps its text as the program wrote it.
+  if (!request.processor.empty()) body += ", \"processor\": " + JsonString(request.processor);
   body += std::string(", \"hide_private\": ") + (request.hide_private ? "true" : "false") + "}";
   return body;
 }

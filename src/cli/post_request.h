@@ -13,6 +13,7 @@ struct PostRequest {
   std::string comment;
   std::string delete_key;     // empty: the post cannot be deleted by its poster
   bool hide_private = true;   // "# Computer Name" and "# Current Dir" values hidden
+  std::string processor;      // the processor's own name; empty: not known
 };
 
 // The newest run block of KAVRO5.TXT in the current folder, UTF-8 with LF line

@@ -71,6 +71,27 @@ class Browser(unittest.TestCase):
         self.wait_for(EC.staleness_of(form), "the form page to go")
         self.wait_for(EC.presence_of_element_located((By.CSS_SELECTOR, answer)), answer)
 
+    def test_a_post_leads_to_its_processor_and_its_peers(self):
+        d = self.driver
+        self.fill_form("同じCPU", self.report, "p.standing")
+        standing = d.find_element(By.CSS_SELECTOR, "p.standing")
+        self.assertRegex(standing.text, r"^全 \d+ 件中 \d+ 位、上位 \d+ %。この CPU の投稿 \d+ 件中 \d+ 位、上位 \d+ %。")
+        standing.find_element(By.PARTIAL_LINK_TEXT, "GenuineIntel(6/5/2)").click()
+        self.wait_for(EC.title_contains("GenuineIntel(6/5/2)"), "the processor's page")
+        self.assertIsNotNone(d.find_element(By.CSS_SELECTOR, "svg.histogram"))
+        names = [r.find_elements(By.TAG_NAME, "td")[11].text
+                 for r in d.find_elements(By.CSS_SELECTOR, "table.ranking tbody tr")]
+        self.assertIn("同じCPU", names)
+
+        d.find_element(By.LINK_TEXT, "CPU 別の中央値").click()
+        self.wait_for(EC.presence_of_element_located((By.CSS_SELECTOR, "table.processors")), "the processors page")
+        d.find_element(By.LINK_TEXT, "合計の中央値 (秒)").click()
+        self.wait_for(EC.presence_of_element_located((By.CSS_SELECTOR, "th.sorted")), "the sorted processors")
+        rows = d.find_elements(By.CSS_SELECTOR, "table.processors tbody tr")
+        medians = [float(r.find_elements(By.TAG_NAME, "td")[2].text) for r in rows]
+        self.assertEqual(medians, sorted(medians))
+        self.assertIn("GenuineIntel(6/5/2)", [r.find_elements(By.TAG_NAME, "td")[0].text for r in rows])
+
     def test_a_real_run_is_posted_and_ranked(self):
         d = self.driver
         self.fill_form("実機テスト", self.report, "dd.name")

@@ -31,7 +31,10 @@ cp "$fixtures/three_runs.txt" KAVRO5.TXT
 
 out=$(KAVRO5_BOARD_URL="$url" "$kavro5" --post --name "ラボ <1>" 2>"$work/err"); rc=$?
 check "posted through KAVRO5_BOARD_URL (rc $rc: $(cat "$work/err"))" '[ $rc -eq 0 ]'
+# The address, then where the run stands.
+standing=${out#*$'\n'}; out=${out%%$'\n'*}
 check "printed the post's address ($out)" '[[ "$out" =~ ^${url}posts/[0-9]+$ ]]'
+check "printed where the run stands ($standing)" '[[ "$standing" =~ ^全\ [0-9]+\ 件中\ [0-9]+\ 位、上位\ [0-9]+\ %。この\ CPU\ の投稿 ]]'
 page=$(curl -s "$out")
 check "the post shows the name, escaped" '[[ "$page" == *"ラボ &lt;1&gt;"* ]]'
 check "the newest run (60 s) was posted" '[[ "$(curl -s "${url}api/runs")" == *"\"total\": 60,"* ]]'
@@ -59,6 +62,7 @@ cp "$fixtures/three_runs.txt" KAVRO5.TXT
 key="kavro5-key-0001"
 out=$(KAVRO5_DELETE_KEY="$key" "$kavro5" --post "$url" --comment "二行の
 コメント" --delete-key 2>"$work/err"); rc=$?
+out=${out%%$'\n'*}
 check "posted with a comment and a key from KAVRO5_DELETE_KEY (rc $rc: $(cat "$work/err"))" '[ $rc -eq 0 ]'
 check "the key is never shown" '! grep -q "$key" "$work/err" && [[ "$out" != *"$key"* ]]'
 id=${out##*/}
@@ -71,6 +75,7 @@ status=$(curl -s -o /dev/null -w '%{http_code}' --data-urlencode "delete_key=$ke
 check "the key deletes the post ($status)" '[ "$status" = 200 ]'
 
 out=$("$kavro5" --post "$url" --show-private 2>"$work/err"); rc=$?
+out=${out%%$'\n'*}
 json=$(curl -s "${url}api/runs/${out##*/}")
 check "--show-private posts both values (rc $rc)" '[ $rc -eq 0 ] && [[ "$json" == *"ベンチ機"* && "$json" == *"/home/user/bench"* ]]'
 

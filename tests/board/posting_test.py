@@ -48,7 +48,7 @@ class DeleteKeyIsNeverShown(BoardCase):
                                       capture_output=True, text=True, timeout=120)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertNotIn(key, done.stdout + done.stderr)
-                ids.append(int(done.stdout.strip().rsplit("/", 1)[1]))
+                ids.append(int(done.stdout.splitlines()[0].rsplit("/", 1)[1]))
 
         paths = ["/", "/?page=1", "/posts/new", "/api/runs", "/api/runs?q=intel"]
         for pid in ids:

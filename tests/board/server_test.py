@@ -502,12 +502,13 @@ class Migrations(unittest.TestCase):
                 self.assertEqual(server.post_form("/posts", {"report": BLOCKS[0]})[0], 303)
             finally:
                 server.stop()
-            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("4",)])
+            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("5",)])
             if DB_KIND == "postgresql":
                 index = sql(db, ["SELECT indexname FROM pg_indexes WHERE tablename = 'posts'"])
             else:
                 index = sql(db, ["SELECT name FROM sqlite_master WHERE type = 'index'"])
             self.assertIn(("posts_by_total",), index)
+            self.assertIn(("posts_by_processor",), index)
 
             # A schema from a newer board: this one refuses rather than guess.
             sql(db, ["UPDATE schema_version SET version = 99"])

@@ -369,5 +369,117 @@ class CsvExport(unittest.TestCase):
                             % (small[0], big[0], small[1], big[1]))
 
 
+class Processors(unittest.TestCase):
+    """Posts grouped by their processor: the names the program sends, spelt several
+    ways, and pasted runs without one, which group by their CPU text less the clock."""
+
+    INTEL = [(8, 9, 10, 11, 12), (9, 9, 10, 11, 12), (7, 9, 10, 11, 12), (8, 8, 10, 11, 12),
+             (10, 9, 10, 11, 12), (8, 9, 11, 11, 12)]
+    AMD = [(5, 6, 7, 8, 9), (4, 6, 7, 8, 9), (6, 6, 7, 8, 9)]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder_cm = Folder()
+        cls.folder = cls.folder_cm.__enter__()
+        cls.server = Server(fresh_database(cls.folder), *EXTRA)
+        spellings = ["Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz", "       Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz",
+                     "Intel(R)  Core(TM) i7-8700  CPU @ 3.20GHz"]
+        cls.answers = {}
+        for i, passes in enumerate(cls.INTEL):
+            r = run(list(passes), "30.5", cpu="GenuineIntel(9/0/6:3.1999GHz)", name="intel%d" % i)
+            r["processor"] = spellings[i % 3]
+            cls.answers["intel%d" % i] = cls.post(r)
+        # A run far slower than the others of its processor.
+        slow = run([40, 40, 40, 20, 20], "3.5", cpu="GenuineIntel(9/0/6:0.7999GHz)", name="slow")
+        slow["processor"] = spellings[0]
+        cls.answers["slow"] = cls.post(slow)
+        for i, passes in enumerate(cls.AMD):
+            r = run(list(passes), "50.5", cpu="AuthenticAMD(A/2/0:3.7999GHz)", name="amd%d" % i)
+            r["processor"] = "AMD Ryzen 7 5800X 8-Core Processor             "
+            cls.answers["amd%d" % i] = cls.post(r)
+        for i, cpu in enumerate(["GenuineIntel(A/0/6:2.5999GHz)", "GenuineIntel(A/0/6:2.6001GHz)"]):
+            cls.answers["old%d" % i] = cls.post(run([20, 20, 20, 20, 20 + i], "20.0", cpu=cpu, name="old%d" % i))
+
+    @classmethod
+    def post(cls, r):
+        status, _, body = cls.server.post_json(r)
+        assert status == 201, body
+        return json.loads(body)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        cls.folder_cm.__exit__(None, None, None)
+
+    def rows(self, path):
+        status, _, page = self.server.get(path)
+        self.assertEqual(status, 200, path)
+        return [(html.unescape(name), int(posts), [float(v) for v in figures.split("|")])
+                for name, posts, figures in
+                [(n, p, "|".join(re.findall(r'<td class="n">([^<]*)</td>', rest)))
+                 for n, p, rest in re.findall(r'<tr><td><a href="/processor\?name=[^"]*">([^<]*)</a></td>'
+                                              r'<td class="n">(\d+)</td>(.*?)</tr>', page)]]
+
+    def test_the_answer_names_the_processor_and_where_the_run_stands(self):
+        first = self.answers["intel0"]
+        self.assertEqual(first["processor"], "Intel Core i7-8700")
+        self.assertEqual((first["place"], first["posts"], first["processor_place"], first["processor_posts"]),
+                         (1, 1, 1, 1))
+        self.assertEqual(first["standing"], "全 1 件中 1 位、上位 100 %。この CPU の投稿 1 件中 1 位、上位 100 %。")
+        amd = self.answers["amd1"]
+        self.assertEqual(amd["processor"], "AMD Ryzen 7 5800X")
+        # Totals 35, 34: the second AMD run is the fastest of all ten so far.
+        self.assertEqual((amd["place"], amd["posts"], amd["processor_place"], amd["processor_posts"]), (1, 9, 1, 2))
+        self.assertEqual(self.answers["old1"]["processor"], "GenuineIntel(A/0/6)")
+        _, one = self.server.api(first["url"].replace("/posts/", "/api/runs/"))
+        self.assertEqual(one["processor"], "Intel Core i7-8700")
+
+    def test_one_row_per_processor_with_its_medians(self):
+        def medians(runs):
+            columns = list(zip(*[(sum(p),) + tuple(p) for p in runs]))
+            return [sorted(c)[(len(c) - 1) // 2] for c in columns]
+        intel = self.INTEL + [(40, 40, 40, 20, 20)]
+        expected = [("Intel Core i7-8700", 7, medians(intel) + [30.5]),
+                    ("AMD Ryzen 7 5800X", 3, medians(self.AMD) + [50.5]),
+                    ("GenuineIntel(A/0/6)", 2, [100, 20, 20, 20, 20, 20, 20.0])]
+        self.assertEqual(self.rows("/processors"), expected)
+        self.assertEqual([r[0] for r in self.rows("/processors?sort=total")],
+                         ["AMD Ryzen 7 5800X", "Intel Core i7-8700", "GenuineIntel(A/0/6)"])
+        self.assertEqual([r[0] for r in self.rows("/processors?sort=fps")],
+                         ["AMD Ryzen 7 5800X", "Intel Core i7-8700", "GenuineIntel(A/0/6)"])
+        self.assertEqual([r[0] for r in self.rows("/processors?q=RYZEN")], ["AMD Ryzen 7 5800X"])
+        self.assertEqual(self.rows("/processors?q=%25"), [])
+        self.assertEqual(self.server.get("/processors?sort=total;DROP")[0], 400)
+
+    def test_a_processors_page_and_a_posts_standing_among_its_peers(self):
+        self.rows("/processors")  # the medians taken
+        status, _, page = self.server.get("/processor?name=" + urllib.parse.quote("Intel Core i7-8700"))
+        self.assertEqual(status, 200)
+        names = re.findall(r'<td><a href="/posts/\d+">([^<]*)</a></td>', page)
+        self.assertEqual(names[0], "intel2")
+        self.assertEqual(names[-1], "slow")
+        self.assertEqual(len(names), 7)
+        self.assertIn('class="histogram"', page)
+        self.assertIn('class="bars medians"', page)
+        self.assertEqual(self.server.get("/processor?name=nothing")[0], 404)
+        self.assertEqual(self.server.get("/processor")[0], 404)
+
+        status, _, page = self.server.get(self.answers["slow"]["url"])
+        self.assertEqual(status, 200)
+        standing = html.unescape(re.search(r'<p class="standing">(.*?)</p>', page).group(1))
+        self.assertIn("全 12 件中 12 位、上位 100 %。この CPU の投稿 7 件中 7 位、上位 100 %。", standing)
+        self.assertIn("大きく外れています", standing)
+        _, _, page = self.server.get(self.answers["intel2"]["url"])
+        standing = html.unescape(re.search(r'<p class="standing">(.*?)</p>', page).group(1))
+        self.assertIn("この CPU の投稿 7 件中 1 位、上位 15 %。", standing)
+        self.assertNotIn("外れて", standing)
+
+    def test_the_csv_ends_with_the_processor(self):
+        _, _, text = self.server.get("/ranking.csv")
+        rows = list(csv.reader(io.StringIO(text)))
+        self.assertEqual(rows[0][-1], "CPU 名")
+        self.assertEqual({r[-1] for r in rows[1:]}, {"Intel Core i7-8700", "AMD Ryzen 7 5800X", "GenuineIntel(A/0/6)"})
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

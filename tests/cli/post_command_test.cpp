@@ -64,6 +64,11 @@ TEST(PostCommand, SaysWhatCameOfThePost) {
     std::string out, err;
   } cases[] = {
       {"posted", {201, R"({"id": 7, "url": "/posts/7"})", ""}, 0, "http://board.test/kavro5/posts/7\n", ""},
+      {"posted, with its standing",
+       {201, R"({"id": 7, "url": "/posts/7", "standing": "全 9 件中 2 位、上位 23 %。\u001b[2J"})", ""},
+       0,
+       "http://board.test/kavro5/posts/7\n全 9 件中 2 位、上位 23 %。?[2J\n",
+       ""},
       {"refused with the board's words",
        {422, R"({"error": "名前は 40 文字までです。"})", "Unprocessable Entity"},
        1,

@@ -41,14 +41,17 @@ TEST(PostRequest, AnswerFieldReadsTopLevelStrings) {
 }
 
 TEST(PostRequest, BodyCarriesWhatWasAskedAndHidesByDefault) {
-  const std::string body = PostBody("[[[ KAVRO5 RESULT ]]]\n", {"名前", "二行\nの \"コメント\"", "key-1234", true});
+  const std::string body = PostBody("[[[ KAVRO5 RESULT ]]]\n", {"名前", "二行\nの \"コメント\"", "key-1234", true,
+                                                               "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz"});
   EXPECT_EQ(AnswerField(body, "report"), "[[[ KAVRO5 RESULT ]]]\n");
   EXPECT_EQ(AnswerField(body, "name"), "名前");
   EXPECT_EQ(AnswerField(body, "comment"), "二行\nの \"コメント\"");
   EXPECT_EQ(AnswerField(body, "delete_key"), "key-1234");
   EXPECT_NE(body.find("\"hide_private\": true"), std::string::npos);
+  EXPECT_EQ(AnswerField(body, "processor"), "Intel(R) Core(TM) i7-8700 CPU @ 3.20GHz");
   const std::string plain = PostBody("r", {"", "", "", false});
   EXPECT_EQ(plain.find("delete_key"), std::string::npos);
+  EXPECT_EQ(plain.find("processor"), std::string::npos);
   EXPECT_NE(plain.find("\"hide_private\": false"), std::string::npos);
 }
 

@@ -3,6 +3,7 @@
 #include "board/delete_key.h"
 #include "board/handlers/handlers.h"
 #include "board/post_reader.h"
+#include "board/views/processors.h"
 
 namespace k5::board {
 
@@ -27,7 +28,10 @@ void ApiCreate(Site& site, const Call& call, http::Response& res) {
   const int64_t id = site.store.Add(post);
   const std::string url = "/posts/" + std::to_string(id);
   res.set_header("Location", url);
-  SendJson(res, 201, CreatedJson(id, url));
+  Post kept;
+  static_cast<NewPost&>(kept) = post;
+  kept.id = id;
+  SendJson(res, 201, CreatedWithStandingJson(id, url, kept, site.store.StandingOf(kept)));
 }
 
 }  // namespace k5::board

@@ -34,6 +34,9 @@ using Handler = void (*)(Site& site, const Call& call, http::Response& res);
 // ranking.cpp
 void ShowRanking(Site& site, const Call& call, http::Response& res);
 void ShowCpus(Site& site, const Call& call, http::Response& res);
+// processors.cpp
+void ShowProcessors(Site& site, const Call& call, http::Response& res);
+void ShowProcessor(Site& site, const Call& call, http::Response& res);
 // posts.cpp
 void ShowForm(Site& site, const Call& call, http::Response& res);
 void CreateFromForm(Site& site, const Call& call, http::Response& res);

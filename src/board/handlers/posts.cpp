@@ -4,6 +4,7 @@
 
 #include "board/delete_key.h"
 #include "board/handlers/handlers.h"
+#include "board/views/processors.h"
 #include "board/headers.h"
 #include "board/post_reader.h"
 
@@ -37,8 +38,9 @@ void ShowPost(Site& site, const Call& call, http::Response& res) {
     if (other_id) other = site.store.Find(*other_id);
     if (!other) message = "比較する投稿が見つかりません。";
   }
-  SendHtml(res, 200, PostPageHtml(*post, site.store.Place(post->figures.total), other, message,
-                                  site.store.Histogram(), site.medians.Get()));
+  const Standing standing = site.store.StandingOf(*post);
+  SendHtml(res, 200, PostPageHtml(*post, standing.place, other, message, site.store.Histogram(), site.medians.Get(),
+                                  StandingHtml(*post, standing)));
   Cacheable(res);
 }
 

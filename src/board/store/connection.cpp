@@ -17,7 +17,7 @@ std::mutex connections_mutex;
 const char kRankColumns[] =
     "posts.id, posts.created, posts.name, posts.comment, posts.pass1, posts.pass2, posts.pass3,"
     " posts.pass4, posts.pass5, posts.total, posts.fps, posts.clock, posts.cpu, posts.os,"
-    " posts.run_stamp, posts.format";
+    " posts.run_stamp, posts.format, posts.processor";
 
 SqlConnection::~SqlConnection() {
   prepared.clear();
@@ -75,9 +75,10 @@ Post ReadPost(const QSqlQuery& q, bool with_report) {
   p.figures.os = S(q.value(13));
   p.figures.run_stamp = S(q.value(14));
   p.format = S(q.value(15));
+  p.processor = S(q.value(16));
   if (with_report) {
-    p.report = S(q.value(16));
-    p.key_hash = S(q.value(17));
+    p.report = S(q.value(17));
+    p.key_hash = S(q.value(18));
   }
   return p;
 }

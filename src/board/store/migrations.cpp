@@ -3,6 +3,7 @@
 // newer version than the table knows is refused, never touched.
 #include <iterator>
 
+#include "board/processor_name.h"
 #include "board/store/connection.h"
 
 namespace k5::board {
@@ -73,6 +74,34 @@ void IndexFigures(SqlConnection& c, bool) {
   c.Plain("CREATE INDEX cpu_best_by_total ON cpu_best (total, id)");
 }
 
+// The processor each post groups under: for the posts already kept, their CPU
+// text without the clock (they came without the processor's own name).
+void GroupProcessors(SqlConnection& c, bool) {
+  c.Plain("ALTER TABLE posts ADD COLUMN processor TEXT NOT NULL DEFAULT ''");
+  std::vector<QString> cpus;
+  {
+    QSqlQuery q = c.Run("SELECT DISTINCT cpu FROM posts");
+    while (q.next()) cpus.push_back(q.value(0).toString());
+  }
+  // posts_by_cpu finds each text's rows.
+  for (const QString& cpu : cpus)
+    c.Again("UPDATE posts SET processor = ? WHERE cpu = ?",
+            {QString::fromStdString(CpuTextWithoutClock(cpu.toStdString())), cpu});
+  c.Plain("CREATE INDEX posts_by_processor ON posts (processor, total, id)");
+  // Each processor's count, kept by the writer and deletes, and its medians,
+  // taken again after `stale` was raised (store/processors.cpp).
+  c.Plain("CREATE TABLE processors (processor TEXT PRIMARY KEY, posts BIGINT NOT NULL, stale BIGINT NOT NULL,"
+          " counted BIGINT NOT NULL DEFAULT 0,"
+          " pass1 DOUBLE PRECISION NOT NULL DEFAULT 0, pass2 DOUBLE PRECISION NOT NULL DEFAULT 0,"
+          " pass3 DOUBLE PRECISION NOT NULL DEFAULT 0, pass4 DOUBLE PRECISION NOT NULL DEFAULT 0,"
+          " pass5 DOUBLE PRECISION NOT NULL DEFAULT 0, total DOUBLE PRECISION NOT NULL DEFAULT 0,"
+          " fps DOUBLE PRECISION NOT NULL DEFAULT 0)");
+  c.Plain("INSERT INTO processors (processor, posts, stale) SELECT processor, COUNT(*), 1 FROM posts"
+          " GROUP BY processor");
+  c.Plain("CREATE INDEX processors_by_stale ON processors (stale)");
+  c.Plain("CREATE INDEX processors_by_posts ON processors (posts DESC, processor)");
+}
+
 struct Migration {
   int version;  // what the step brings the database to
   Step step;
@@ -83,6 +112,7 @@ constexpr Migration kMigrations[] = {
     {2, IndexTotals},
     {3, SplitReports},
     {4, IndexFigures},
+    {5, GroupProcessors},
 };
 
 // A step added without its number, or the newest version not raised with it,

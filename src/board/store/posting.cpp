@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "board/processor_name.h"
 #include "board/store/connection.h"
 
 namespace k5::board {
@@ -49,11 +50,14 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
   std::vector<int64_t> ids;
   for (const NewPost* p : posts) {
     const RunFigures& f = p->figures;
+    // A post read elsewhere than the post reader (a board being filled) still groups.
+    const std::string processor = p->processor.empty() ? ProcessorGroup("", f.cpu) : p->processor;
     QSqlQuery& insert = c.Again(
         "INSERT INTO posts (created, name, comment, pass1, pass2, pass3, pass4, pass5, total, fps,"
-        " clock, cpu, os, run_stamp, format) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+        " clock, cpu, os, run_stamp, format, processor) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+        " RETURNING id",
         {created, Q(p->name), Q(p->comment), f.passes[0], f.passes[1], f.passes[2], f.passes[3], f.passes[4],
-         f.total, f.fps, Q(f.clock), Q(f.cpu), Q(f.os), Q(f.run_stamp), Q(p->format)});
+         f.total, f.fps, Q(f.clock), Q(f.cpu), Q(f.os), Q(f.run_stamp), Q(p->format), Q(processor)});
     const int64_t id = insert.next() ? insert.value(0).toLongLong() : 0;
     insert.finish();
     if (id <= 0) throw StoreError("the new post has no number");
@@ -64,6 +68,9 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
     c.Again("INSERT INTO total_bands (band, posts) VALUES (?, 1)"
           " ON CONFLICT (band) DO UPDATE SET posts = total_bands.posts + 1",
           {qlonglong(TotalBandOf(f.total))});
+    c.Again("INSERT INTO processors (processor, posts, stale) VALUES (?, 1, 1) ON CONFLICT (processor)"
+            " DO UPDATE SET posts = processors.posts + 1, stale = processors.stale + 1",
+            {Q(processor)});
     // A tie keeps the earlier post.
     c.Again("INSERT INTO cpu_best (cpu, total, id) VALUES (?, ?, ?) ON CONFLICT (cpu) DO UPDATE"
             " SET total = excluded.total, id = excluded.id WHERE excluded.total < cpu_best.total",

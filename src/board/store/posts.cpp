@@ -116,14 +116,14 @@ bool Store::Remove(int64_t id) {
   return Retrying([&](Connection& c) {
     c.Plain(postgres_ ? "BEGIN" : "BEGIN IMMEDIATE");
     try {
-      QSqlQuery q = c.Run("SELECT total, cpu, os FROM posts WHERE id = ?", {qlonglong(id)});
+      QSqlQuery q = c.Run("SELECT total, cpu, os, processor FROM posts WHERE id = ?", {qlonglong(id)});
       if (!q.next()) {
         q.finish();
         c.Plain("COMMIT");
         return false;
       }
       const double total = q.value(0).toDouble();
-      const QVariant cpu = q.value(1), os = q.value(2);
+      const QVariant cpu = q.value(1), os = q.value(2), processor = q.value(3);
       q.finish();
       if (c.Run("DELETE FROM posts WHERE id = ?", {qlonglong(id)}).numRowsAffected() < 1) {
         c.Rollback();
@@ -134,6 +134,7 @@ bool Store::Remove(int64_t id) {
         c.Run("INSERT INTO posts_text (posts_text, rowid, cpu, os) VALUES ('delete', ?, ?, ?)",
               {qlonglong(id), cpu, os});
       c.Run("UPDATE total_bands SET posts = posts - 1 WHERE band = ?", {qlonglong(TotalBandOf(total))});
+      c.Run("UPDATE processors SET posts = posts - 1, stale = stale + 1 WHERE processor = ?", {processor});
       // The CPU's best post gone: the next best from the index on (cpu, total, id).
       if (c.Run("DELETE FROM cpu_best WHERE id = ?", {qlonglong(id)}).numRowsAffected() > 0)
         c.Run("INSERT INTO cpu_best (cpu, total, id) SELECT cpu, total, id FROM posts WHERE cpu = ?"

@@ -87,6 +87,36 @@ struct FigureMedians {
   double fps = 0;
 };
 
+// One processor's posts and the medians of their figures (the processors table,
+// refreshed a group at a time; `medians.posts` is the count they were taken at,
+// 0 before the first refresh).
+struct ProcessorRow {
+  std::string processor;
+  int64_t posts = 0;
+  FigureMedians medians;
+};
+
+// The processors page: ?q= (a text in the name), ?sort= (posts, name, total,
+// pass1..pass5, fps: the medians), ?page=.
+struct ProcessorQuery {
+  std::string filter;
+  std::string order = "posts";
+  int64_t page = 1;
+  int limit = 50;
+};
+
+struct ProcessorsPage {
+  std::vector<ProcessorRow> rows;
+  int64_t matching = 0;
+};
+
+// Where a post stands: its place among all posts and among its processor's.
+struct Standing {
+  int64_t place = 0, posts = 0;                      // the whole board
+  int64_t processor_place = 0, processor_posts = 0;  // the post's processor
+  double processor_median = 0;  // its median total; 0 while not taken
+};
+
 struct SqlConnection;
 
 class Store {
@@ -120,7 +150,17 @@ class Store {
   CpuPage BestPerCpu(const std::optional<RankKey>& after, const std::optional<RankKey>& before, int limit);
   bool Remove(int64_t id);
 
-  static constexpr int kSchemaVersion = 4;  // the newest step of migrations.cpp
+  // processors.cpp. The medians of up to `groups` processors whose posts
+  // changed since their last refresh; how many were refreshed.
+  int RefreshProcessors(int groups);
+  ProcessorsPage Processors(const ProcessorQuery& query);
+  std::optional<ProcessorRow> Processor(const std::string& processor);
+  // A processor's posts, fastest total first, from the `offset`th on.
+  std::vector<Post> ProcessorPosts(const std::string& processor, int64_t offset, int limit);
+  std::vector<TotalBand> ProcessorHistogram(const std::string& processor);
+  Standing StandingOf(const Post& post);
+
+  static constexpr int kSchemaVersion = 5;  // the newest step of migrations.cpp
 
   // Guessing delete keys: each try on post `id` is counted as failed before the
   // key is checked (a success removes the post), and after a few the next try

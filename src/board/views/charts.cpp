@@ -61,7 +61,10 @@ Html HistogramSvg(const std::vector<TotalBand>& bands, double mark, int64_t plac
          // The label reads away from the nearer edge, so that none of it is cut off.
          Text(x < kWidth / 2 ? "start" : "end") + Markup("\" x=\"") +
          Text(Fixed(x < kWidth / 2 ? std::max(x - 2, 2.0) : std::min(x + 2, kWidth - 2.0), 1)) + Markup("\">") +
-         Text("この投稿 " + FigureText(mark) + " 秒（" + std::to_string(place) + " 位）") + Markup("</text>\n");
+         // Place 0: the mark is a processor's median, not a post.
+         Text(place > 0 ? "この投稿 " + FigureText(mark) + " 秒（" + std::to_string(place) + " 位）"
+                        : "中央値 " + FigureText(mark) + " 秒") +
+         Markup("</text>\n");
   svg += Markup("<text font-size=\"12\" x=\"1\" y=\"140\">") + Text(Fixed(lo, 1) + " 秒") +
          Markup("</text><text font-size=\"12\" x=\"599\" y=\"140\" text-anchor=\"end\">") +
          Text(Fixed(hi, 1) + " 秒") + Markup("</text>\n</svg>\n");

@@ -26,7 +26,7 @@ std::string CsvField(const std::string& text, bool outside_text) {
 
 std::string CsvHeader() {
   return "No.,投稿日時 (" + ZoneName() +
-         "),名前,合計 (秒),Pass 1 (秒),Pass 2 (秒),Pass 3 (秒),Pass 4 (秒),Pass 5 (秒),FPS,CPU,クロック,OS,コメント\r\n";
+         "),名前,合計 (秒),Pass 1 (秒),Pass 2 (秒),Pass 3 (秒),Pass 4 (秒),Pass 5 (秒),FPS,CPU,クロック,OS,コメント,CPU 名\r\n";
 }
 
 std::string CsvLine(const Post& p) {
@@ -35,7 +35,8 @@ std::string CsvLine(const Post& p) {
                      FigureText(f.total);
   for (double pass : f.passes) line += "," + FigureText(pass);
   line += "," + FigureText(f.fps) + "," + CsvField(f.cpu, true) + "," + CsvField(f.clock, true) + "," +
-          CsvField(f.os, true) + "," + CsvField(p.comment, true) + "\r\n";
+          CsvField(f.os, true) + "," + CsvField(p.comment, true) + "," +
+          CsvField(p.processor, true) + "\r\n";
   return line;
 }
 

@@ -13,7 +13,8 @@ std::string RunJson(const Post& p) {
   out += ", \"total\": " + JsonNumber(f.total) + ", \"fps\": " + JsonNumber(f.fps) +
          ", \"clock\": " + JsonString(f.clock) + ", \"cpu\": " + JsonString(f.cpu) +
          ", \"os\": " + JsonString(f.os) + ", \"run_stamp\": " + JsonString(f.run_stamp) +
-         ", \"format\": " + JsonString(p.format) + ", \"url\": " + JsonString("/posts/" + std::to_string(p.id));
+         ", \"format\": " + JsonString(p.format) + ", \"url\": " + JsonString("/posts/" + std::to_string(p.id)) +
+         ", \"processor\": " + JsonString(p.processor);
   return out;
 }
 

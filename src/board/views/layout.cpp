@@ -20,7 +20,7 @@ Html Layout(const std::string& title, const Html& body) {
                 "<meta name=\"viewport\" content=\"width=device-width\">"
                 "<link rel=\"stylesheet\" href=\"/board.css\"><title>") +
          Text(title) + Markup(" - KAVRO5 計測結果掲示板</title></head><body>\n<header><a href=\"/\">KAVRO5 計測結果掲示板</a>"
-                              " <a href=\"/new\">新着</a> <a href=\"/cpus\">CPU 別の最速</a> <a href=\"/posts/new\">計測結果を発表する</a></header>\n<main>\n<h1>") +
+                              " <a href=\"/new\">新着</a> <a href=\"/cpus\">CPU 別の最速</a> <a href=\"/processors\">CPU 別の中央値</a> <a href=\"/posts/new\">計測結果を発表する</a></header>\n<main>\n<h1>") +
          Text(title) + Markup("</h1>\n") + body + Markup("</main></body></html>\n");
 }
 

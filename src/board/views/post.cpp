@@ -23,7 +23,7 @@ std::string Ratio(double numerator, double denominator) {
 
 Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& other,
                   const std::string& message, const std::vector<TotalBand>& histogram,
-                  const FigureMedians& medians) {
+                  const FigureMedians& medians, const Html& standing) {
   const RunFigures& f = post.figures;
   Html body;
   if (!message.empty()) body += Markup("<p class=\"message\" role=\"alert\">") + Text(message) + Markup("</p>\n");
@@ -32,6 +32,7 @@ Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& ot
           Text(LocalTime(post.created)) + Markup("</dd><dt>計測日時</dt><dd>") + Text(f.run_stamp) +
           Markup("</dd><dt>CPU</dt><dd>") + Text(f.cpu) + Markup("</dd><dt>クロック</dt><dd>") +
           Text(f.clock) + Markup("</dd><dt>OS</dt><dd>") + Text(f.os) + Markup("</dd></dl>\n");
+  body += standing;
   if (!post.comment.empty()) body += Markup("<p class=\"comment\">") + Text(post.comment) + Markup("</p>\n");
 
   if (medians.posts > 0)

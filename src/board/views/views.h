@@ -31,7 +31,7 @@ RankingQuery QueryOf(const RankingView& view);
 Html RankingPageHtml(const RankingPage& page, const RankingView& view);
 Html PostPageHtml(const Post& post, int64_t place, const std::optional<Post>& other,
                   const std::string& message, const std::vector<TotalBand>& histogram = {},
-                  const FigureMedians& medians = {});
+                  const FigureMedians& medians = {}, const Html& standing = {});
 // Two to four posts side by side: a table of their figures and grouped bars.
 Html ComparePageHtml(const std::vector<Post>& posts);
 // The fastest post of each CPU text; `first_page`: not reached by "next"/"previous".
@@ -46,7 +46,8 @@ std::string CsvLine(const Post& post);
 Html NewestPageHtml(const std::vector<Post>& posts, bool more);
 // An Atom feed of the newest posts.
 std::string AtomFeed(const std::vector<Post>& posts);
-// The distribution of totals as an inline SVG, `mark` (seconds) drawn over it.
+// The distribution of totals as an inline SVG, `mark` (seconds) drawn over it:
+// a post at `place`, or with `place` 0 a median.
 Html HistogramSvg(const std::vector<TotalBand>& bands, double mark, int64_t place);
 // A post's figures as bars, each against the board's median of the same figure.
 Html MedianBarsSvg(const RunFigures& figures, const FigureMedians& medians);

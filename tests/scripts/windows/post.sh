@@ -34,9 +34,12 @@ cp "$fixtures/three_runs.txt" KAVRO5.TXT
 key="wine-key-0001"
 out=$(KAVRO5_DELETE_KEY="$key" KAVRO5_BOARD_URL="$url" k5 --post --name "ラボ <1>" --comment "一行目
 二行目" --delete-key 2>"$work/err"); rc=$?
-out=${out%$'\r'}
+# The address, then where the run stands.
+standing=${out#*$'\n'}; standing=${standing%$'\r'}
+out=${out%%$'\n'*}; out=${out%$'\r'}
 check "posted through KAVRO5_BOARD_URL (rc $rc: $(errors "$work/err"))" '[ $rc -eq 0 ]'
 check "printed the post's address ($out)" '[[ "$out" =~ ^${url}posts/[0-9]+$ ]]'
+check "printed where the run stands ($standing)" '[[ "$standing" == "全 "*" 位、上位 "*" %。"* ]]'
 json=$(curl -s "${url}api/runs/${out##*/}")
 check "name, comment and the newest run arrived" \
       '[[ "$json" == *"\"name\": \"ラボ <1>\""* && "$json" == *"一行目\\n二行目"* && "$json" == *"\"total\": 60,"* ]]'
@@ -46,7 +49,7 @@ status=$(curl -s -o /dev/null -w '%{http_code}' --data-urlencode "delete_key=$ke
 check "the key deletes the post ($status)" '[ "$status" = 200 ]'
 
 out=$(k5 --post "$url" --show-private 2>"$work/err"); rc=$?
-out=${out%$'\r'}
+out=${out%%$'\n'*}; out=${out%$'\r'}
 check "--show-private posts both values (rc $rc)" \
       '[ $rc -eq 0 ] && [[ "$(curl -s "${url}api/runs/${out##*/}")" == *"ベンチ機"* ]]'
 

@@ -1,0 +1,174 @@
+// The processors: each one's count and medians, its posts, its histogram, and a
+// post's standing among its processor's posts. A processor's medians are taken
+// from its own posts (read through posts_by_processor) only after its posts
+// changed, a bounded number of processors at a time; no request reads the whole
+// board.
+#include <algorithm>
+#include <cmath>
+
+#include "board/store/connection.h"
+
+namespace k5::board {
+
+namespace {
+
+const char kProcessorColumns[] = "processor, posts, counted, pass1, pass2, pass3, pass4, pass5, total, fps";
+
+ProcessorRow ReadProcessor(const QSqlQuery& q) {
+  ProcessorRow row;
+  row.processor = S(q.value(0));
+  row.posts = q.value(1).toLongLong();
+  row.medians.posts = q.value(2).toLongLong();
+  for (int i = 0; i < 5; ++i) row.medians.passes[i] = q.value(3 + i).toDouble();
+  row.medians.total = q.value(8).toDouble();
+  row.medians.fps = q.value(9).toDouble();
+  return row;
+}
+
+// The ORDER BY of a ?sort= the page knows; nullptr for any other text. Medians
+// not yet taken (counted = 0) go last.
+const char* ProcessorOrderSql(const std::string& order) {
+  static const struct {
+    const char* name;
+    const char* sql;
+  } kOrders[] = {
+      {"posts", "posts DESC, processor"},
+      {"name", "processor"},
+      {"total", "counted = 0, total, processor"},
+      {"pass1", "counted = 0, pass1, processor"},
+      {"pass2", "counted = 0, pass2, processor"},
+      {"pass3", "counted = 0, pass3, processor"},
+      {"pass4", "counted = 0, pass4, processor"},
+      {"pass5", "counted = 0, pass5, processor"},
+      {"fps", "counted = 0, fps DESC, processor"},
+  };
+  for (const auto& o : kOrders)
+    if (order == o.name) return o.sql;
+  return nullptr;
+}
+
+QString Contains(const std::string& filter) {
+  std::string out = "%";
+  for (char c : Q(filter).toLower().toStdString()) {
+    if (c == '%' || c == '_' || c == '!') out += '!';
+    out += c;
+  }
+  return Q(out + "%");
+}
+
+}  // namespace
+
+int Store::RefreshProcessors(int groups) {
+  return Retrying([&](Connection& c) {
+    std::vector<std::pair<QString, qlonglong>> stale;
+    {
+      QSqlQuery q = c.Run("SELECT processor, stale FROM processors WHERE stale > 0 LIMIT ?", {groups});
+      while (q.next()) stale.emplace_back(q.value(0).toString(), q.value(1).toLongLong());
+    }
+    for (const auto& [processor, seen] : stale) {
+      std::vector<double> figures[7];
+      {
+        QSqlQuery& q = c.Again("SELECT pass1, pass2, pass3, pass4, pass5, total, fps FROM posts WHERE processor = ?",
+                               {processor});
+        while (q.next())
+          for (int f = 0; f < 7; ++f) figures[f].push_back(q.value(f).toDouble());
+        q.finish();
+      }
+      double middle[7] = {};
+      for (int f = 0; f < 7 && !figures[0].empty(); ++f) {
+        std::vector<double>& v = figures[f];
+        // The lower middle: half the posts are at or below it, as the board's medians.
+        auto at = v.begin() + std::ptrdiff_t((v.size() - 1) / 2);
+        std::nth_element(v.begin(), at, v.end());
+        middle[f] = *at;
+      }
+      if (figures[0].empty()) {
+        c.Again("DELETE FROM processors WHERE processor = ? AND stale = ? AND posts <= 0", {processor, seen});
+        continue;
+      }
+      // A post that came meanwhile raised `stale` again: the next refresh takes it.
+      c.Again("UPDATE processors SET counted = ?, pass1 = ?, pass2 = ?, pass3 = ?, pass4 = ?, pass5 = ?, total = ?,"
+              " fps = ?, stale = CASE WHEN stale = ? THEN 0 ELSE stale END WHERE processor = ?",
+              {qlonglong(figures[0].size()), middle[0], middle[1], middle[2], middle[3], middle[4], middle[5],
+               middle[6], seen, processor});
+    }
+    return int(stale.size());
+  });
+}
+
+ProcessorsPage Store::Processors(const ProcessorQuery& query) {
+  const char* order = ProcessorOrderSql(query.order);
+  if (!order) order = ProcessorOrderSql("posts");
+  return Retrying([&](Connection& c) {
+    ProcessorsPage page;
+    const bool search = !query.filter.empty();
+    const QString where = search ? " WHERE posts > 0 AND lower(processor) LIKE ? ESCAPE '!'" : " WHERE posts > 0";
+    QVariantList values;
+    if (search) values << Contains(query.filter);
+    page.matching = c.Number("SELECT COUNT(*) FROM processors" + where, values);
+    values << query.limit << qlonglong(std::max<int64_t>(0, query.page - 1) * query.limit);
+    QSqlQuery q = c.Run(QString("SELECT %1 FROM processors%2 ORDER BY %3 LIMIT ? OFFSET ?")
+                            .arg(kProcessorColumns, where, order),
+                        values);
+    while (q.next()) page.rows.push_back(ReadProcessor(q));
+    return page;
+  });
+}
+
+std::optional<ProcessorRow> Store::Processor(const std::string& processor) {
+  return Retrying([&](Connection& c) -> std::optional<ProcessorRow> {
+    QSqlQuery q = c.Run(QString("SELECT %1 FROM processors WHERE processor = ? AND posts > 0").arg(kProcessorColumns),
+                        {Q(processor)});
+    if (!q.next()) return std::nullopt;
+    return ReadProcessor(q);
+  });
+}
+
+std::vector<Post> Store::ProcessorPosts(const std::string& processor, int64_t offset, int limit) {
+  return Retrying([&](Connection& c) {
+    std::vector<Post> posts;
+    QSqlQuery q = c.Run(QString("SELECT %1 FROM posts WHERE processor = ? ORDER BY total, id LIMIT ? OFFSET ?")
+                            .arg(kRankColumns),
+                        {Q(processor), limit, qlonglong(offset)});
+    while (q.next()) posts.push_back(ReadPost(q, false));
+    return posts;
+  });
+}
+
+std::vector<TotalBand> Store::ProcessorHistogram(const std::string& processor) {
+  return Retrying([&](Connection& c) {
+    // The totals come in order from the index alone.
+    std::vector<TotalBand> bands;
+    QSqlQuery q = c.Run("SELECT total FROM posts WHERE processor = ? ORDER BY total", {Q(processor)});
+    int64_t current = -1;
+    while (q.next()) {
+      const int64_t band = TotalBandOf(q.value(0).toDouble());
+      if (band != current) {
+        bands.push_back({TotalBandStart(band), TotalBandStart(band + 1), 0});
+        current = band;
+      }
+      ++bands.back().posts;
+    }
+    return bands;
+  });
+}
+
+Standing Store::StandingOf(const Post& post) {
+  Standing s;
+  s.place = Place(post.figures.total);
+  s.posts = Count();
+  Retrying([&](Connection& c) {
+    QSqlQuery q = c.Run("SELECT posts, counted, total FROM processors WHERE processor = ?", {Q(post.processor)});
+    if (q.next()) {
+      s.processor_posts = q.value(0).toLongLong();
+      if (q.value(1).toLongLong() > 0) s.processor_median = q.value(2).toDouble();
+    }
+    q.finish();
+    s.processor_place =
+        1 + c.Number("SELECT COUNT(*) FROM posts WHERE processor = ? AND total < ?", {Q(post.processor), post.figures.total});
+    return 0;
+  });
+  return s;
+}
+
+}  // namespace k5::board
