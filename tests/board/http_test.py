@@ -211,10 +211,11 @@ class ConnectionCaps(Board):
         held = self.hold(server, 3)
         extra = self.connect(server)
         extra.sendall(b"GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
-        # One event loop: had it taken the fourth, its request would be answered before this one.
+        # Had the board taken the fourth, its request would be answered while the three wait.
+        self.assertFalse(select.select([extra], [], [], 0.5)[0])
+        # Once one of the three is done, the fourth is taken and answered.
         held[0].sendall(b"GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
         self.assertEqual(statuses(raw_read(held[0])), [200])
-        self.assertFalse(select.select([extra], [], [], 0)[0])
         self.assertEqual(statuses(raw_read(extra)), [200])
 
 
