@@ -87,6 +87,19 @@ class Figures(BoardCase):
             ("FPS huge beyond double", readouts(FPS="1e999")),
             ("FPS negative", readouts(FPS="-1")),
             ("total infinite", readouts(TIMEALL="inf")),
+            ("zero passes and a hundredth", readouts(TIME1="0", TIME2="0", TIME3="0", TIME4="0", TIME5="0.01",
+                                                     TIMEALL="0.01")),
+            ("passes that print as zero", readouts(TIME1="0.009", TIME2="0.009", TIME3="0.009", TIME4="0.009",
+                                                   TIME5="0.01", TIMEALL="0.01")),
+            ("FPS 1e300", readouts(FPS="1e300")),
+            ("FPS the largest double", readouts(FPS="1.7976931348623157e308")),
+            ("FPS the smallest double", readouts(FPS="5e-324")),
+            ("FPS beyond 65,535 pictures in 0.01 s", readouts(FPS="6553500.01")),
+            ("a total with more decimals", readouts(TIMEALL="60.0000001")),
+            ("a total just below the printed sum", readouts(TIME5="112.32", TIMEALL="153.14999986")),
+            ("a pass with more decimals", readouts(TIME1="11.515", TIMEALL="59.995")),
+            ("a signed pass", readouts(TIME1="+11.52")),
+            ("a pass with an exponent", readouts(TIME1="1152e-2")),
         ]
         for what, figures in refused:
             with self.subTest(what):
@@ -102,11 +115,25 @@ class Figures(BoardCase):
             ("cut to two decimals", readouts(TIME1="0.01", TIME2="0.02", TIME3="0.03", TIME4="0.04",
                                              TIME5="0.05", TIMEALL="0.15")),
             ("a pass of a whole day", readouts(TIME5="86400", TIMEALL="86440.83")),
+            ("too few pictures: FPS 0.00", readouts(FPS="0.00")),
+            ("the fastest FPS a run can print", readouts(FPS="6553500.00")),
+            ("figures with fewer decimals", readouts(TIME1="11.5", TIME2="13", TIMEALL="59.91")),
         ]
         for what, figures in accepted:
             with self.subTest(what):
                 status, _, text = self.server.post_json(run_json(readouts=figures))
                 self.assertEqual(status, 201, text)
+
+    def test_equal_printed_totals_rank_as_ties(self):
+        # Two runs printing 60.00 and one printing 59.99: the first two tie.
+        ids = [new_id(self.server.post_json(run_json(readouts=figures))[2])
+               for figures in (readouts(), readouts(TIME1="11.5", TIME2="13.09"), readouts(TIME1="11.51",
+                                                                                          TIMEALL="59.99"))]
+        places = {pid: self.server.api("/api/runs/%d" % pid)[1]["place"] for pid in ids}
+        totals = {pid: self.server.api("/api/runs/%d" % pid)[1]["total"] for pid in ids}
+        self.assertEqual(totals[ids[0]], totals[ids[1]])
+        self.assertEqual(places[ids[0]], places[ids[1]], places)
+        self.assertLess(places[ids[2]], places[ids[0]])
 
     def test_a_stored_post_that_would_now_be_refused_stays(self):
         status, _, text = self.server.post_json(run_json())
