@@ -37,8 +37,10 @@ inline constexpr int kMedianSample = 2001;
 // ---- Posting and deleting ----
 inline constexpr size_t kWriteBatch = 1000;  // posts committed in one transaction at most
 inline constexpr int kReconnectTries = 60;   // PostgreSQL gone: tries, 250 ms apart
-inline constexpr int kFreeDeleteTries = 5;   // wrong delete keys before a wait
-inline constexpr int kFirstDeleteWait = 2;   // seconds, doubled with each further try
-inline constexpr int kLongestDeleteWait = 3600;
+// Delete-key tries per window of an hour: per client (IPv6: per /64), and per
+// post for all clients together (a guesser with many addresses).
+inline constexpr int kDeleteWindow = 3600;  // seconds; never lengthened by more tries
+inline constexpr int kDeleteTriesPerClient = 5;
+inline constexpr int kDeleteTriesPerPost = 50;
 
 }  // namespace k5::board

@@ -25,6 +25,7 @@ struct NewPost {
   std::string format;    // "text" or "json"
   RunFigures figures;
   std::string key_hash;  // empty: the post cannot be deleted
+  std::string token_hash;  // of the delete token given once at posting; empty: none
 };
 
 struct Post : NewPost {

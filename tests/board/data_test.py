@@ -365,15 +365,15 @@ class MigrationOfAFilledBoard(unittest.TestCase):
         with Folder() as folder:
             db = fresh_database(folder)
             sql(db, ["CREATE TABLE schema_version (version INTEGER NOT NULL)",
-                     "INSERT INTO schema_version VALUES (5)",
+                     "INSERT INTO schema_version VALUES (6)",
                      "CREATE TABLE posts (id INTEGER PRIMARY KEY, total DOUBLE PRECISION NOT NULL)"])
             board = subprocess.run([BOARD, "--listen", "127.0.0.1:0", "--db", db, *EXTRA],
                                    capture_output=True, text=True, timeout=60)
             self.assertEqual(board.returncode, 1, board.stdout)
-            self.assertIn("schema version 5, newer than this program's 4", board.stderr)
-            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("5",)])
+            self.assertIn("schema version 6, newer than this program's 5", board.stderr)
+            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("6",)])
             # Nothing of step 4 (its index and table) nor of the delete tries was made.
-            for table in ("cpu_best", "delete_tries", "total_bands"):
+            for table in ("cpu_best", "delete_windows", "total_bands"):
                 with self.subTest(table=table), self.assertRaises(Exception):
                     sql(db, ["SELECT COUNT(*) FROM " + table])
 
@@ -437,7 +437,7 @@ class MigrationOfAFilledBoard(unittest.TestCase):
                 self.assertEqual(listing["matching"], self.POSTS + 1)
             finally:
                 server.stop()
-            self.assertEqual(sql(copy, ["SELECT version FROM schema_version"]), [("4",)])
+            self.assertEqual(sql(copy, ["SELECT version FROM schema_version"]), [("5",)])
             kept = sql(copy, ["SELECT id, key_hash FROM post_reports WHERE key_hash <> '' ORDER BY id"])
             self.assertEqual(kept, [(str(i), "hash%d" % i) for i in range(7, self.POSTS + 1, 7)])
             self.assertEqual(len(sql(copy, ["SELECT cpu FROM cpu_best"])), len(best) + 1)

@@ -215,36 +215,75 @@ class DeleteKeys(BoardCase):
         status, _, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": key})
         self.assertEqual(status, 200)
 
-    def test_guessing_a_key_must_wait_longer_and_longer(self):
+    def test_a_strangers_wrong_keys_do_not_keep_the_owner_out(self):
+        # Behind a trusted proxy, so that stranger and owner are two clients.
         key = "the-right-key"
-        pid = self.post_id(BLOCKS[0], key=key)
-        other = self.post_id(BLOCKS[1], key=key)
-        for i in range(6):  # free tries
-            status, _, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": "guess-%04d" % i})
-            self.assertEqual(status, 403)
-        # From here each wrong try doubles the wait (2 s, 4 s, 8 s, ...). A try
-        # may be slower than a short wait on a loaded machine, so the test goes
-        # on guessing, waiting out each answer's Retry-After, until one is long.
-        waits = []
-        deadline = time.monotonic() + 120
-        while time.monotonic() < deadline:
-            status, headers, page = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": "guess-again"})
-            if status == 403:
-                continue
-            self.assertEqual(status, 429)
-            self.assertIn("秒ほど待って", page)
-            waits.append(int(headers["retry-after"]))
-            if waits[-1] >= 6:
-                break
-            time.sleep(waits[-1])
-        self.assertTrue(waits and waits[-1] >= 6, waits)  # grown from the first wait of 2 s
-        # While it lasts even the right key is turned away, before any hash is made.
-        status, headers, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": key})
+        stranger = {"X-Forwarded-For": "203.0.113.7"}
+        with Folder() as folder:
+            db = fresh_database(folder)
+            server = Server(db, *self.extra, "--trust-proxy")
+            try:
+                def delete(pid, typed, who):
+                    return server.post_form("/posts/%d/delete" % pid, {"delete_key": typed}, who)
+
+                def post_id(block):
+                    return new_id(server.post_json({"report": block, "delete_key": key})[2])
+
+                pid = post_id(BLOCKS[0])
+                for i in range(5):
+                    self.assertEqual(delete(pid, "guess-%04d" % i, stranger)[0], 403)
+                status, headers, page = delete(pid, "guess-again", stranger)
+                self.assertEqual(status, 429)
+                self.assertNotIn("retry-after", headers)  # when to guess next is not told
+                self.assertIn("長くて 1 時間", page)
+                # The owner, from elsewhere, is not kept out by the stranger's tries.
+                self.assertEqual(delete(pid, key, {"X-Forwarded-For": "198.51.100.1"})[0], 200)
+
+                # A window is not lengthened by tries inside it, and ends.
+                pid = post_id(BLOCKS[1])
+                for i in range(5):
+                    delete(pid, "guess-%04d" % i, stranger)
+                ends = sql(db, ["SELECT window_end FROM delete_windows WHERE post_id = %d ORDER BY client" % pid])
+                for _ in range(3):
+                    self.assertEqual(delete(pid, "guess-more", stranger)[0], 429)
+                self.assertEqual(
+                    sql(db, ["SELECT window_end FROM delete_windows WHERE post_id = %d ORDER BY client" % pid]), ends)
+                sql(db, ["UPDATE delete_windows SET window_end = 0 WHERE post_id = %d" % pid])  # an hour later
+                self.assertEqual(delete(pid, key, stranger)[0], 200)
+
+                # Guessers on many addresses share the post's window: 50 tries an hour.
+                pid = post_id(BLOCKS[2])
+                statuses = [delete(pid, "guess-%04d" % i, {"X-Forwarded-For": "192.0.2.%d" % (i // 5)})[0]
+                            for i in range(51)]
+                self.assertEqual(statuses, [403] * 50 + [429])
+            finally:
+                server.stop()
+
+    def test_the_token_given_once_at_posting_deletes_at_once(self):
+        status, headers, text = self.server.post_json(dict(run_json(), delete_key="the-right-key"))
+        self.assertEqual(status, 201)
+        answer = json.loads(text)
+        token = answer["delete_token"]
+        self.assertRegex(token, r"^k5del-[A-Za-z0-9_-]{43}$")
+        self.assertIn("no-store", headers.get("cache-control", ""))
+        pid = answer["id"]
+        other = json.loads(self.server.post_json(run_json())[2])
+        self.assertNotEqual(other["delete_token"], token)
+        # Only its hash is kept.
+        stored = [row[0] for row in sql(self.db, ["SELECT token_hash FROM delete_tokens"])]
+        self.assertIn(hashlib.sha256(token.encode()).hexdigest(), stored)
+        for (report,) in sql(self.db, ["SELECT report FROM post_reports"]):
+            self.assertNotIn(token, report)
+        self.assertNotIn(token, self.server.get("/posts/%d" % pid)[2])
+        # Another post's token is just a wrong key; then the tries run out...
+        for _ in range(6):
+            status, _, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": other["delete_token"]})
         self.assertEqual(status, 429)
-        self.assertEqual(self.server.get("/posts/%d" % pid)[0], 200)
-        # Another post's tries are its own.
-        self.assertEqual(self.server.post_form("/posts/%d/delete" % other, {"delete_key": "nope-nope"})[0], 403)
-        self.assertEqual(self.server.post_form("/posts/%d/delete" % other, {"delete_key": key})[0], 200)
+        # ...and the token still deletes, without waiting. A post without a key too.
+        self.assertEqual(self.server.post_form("/posts/%d/delete" % pid, {"delete_key": " " + token + " "})[0], 200)
+        self.assertEqual(self.server.get("/posts/%d" % pid)[0], 404)
+        self.assertEqual(self.server.post_form("/posts/%d/delete" % other["id"],
+                                               {"delete_key": other["delete_token"]})[0], 200)
 
 
 class Privacy(BoardCase):

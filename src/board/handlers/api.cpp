@@ -24,10 +24,14 @@ void ApiCreate(Site& site, const Call& call, http::Response& res) {
   if (auto* refusal = std::get_if<Refusal>(&read)) return SendApiError(res, 422, refusal->message);
   NewPost post = std::get<NewPost>(std::move(read));
   if (!key.empty()) post.key_hash = HashDeleteKey(key);
+  // Given once, here: only its hash is kept.
+  const std::string token = NewDeleteToken();
+  post.token_hash = HashDeleteToken(token);
   const int64_t id = site.store.Add(post);
   const std::string url = "/posts/" + std::to_string(id);
   res.set_header("Location", url);
-  SendJson(res, 201, CreatedJson(id, url));
+  res.set_header("Cache-Control", "no-store");
+  SendJson(res, 201, CreatedJson(id, url, token));
 }
 
 }  // namespace k5::board

@@ -73,6 +73,15 @@ void IndexFigures(SqlConnection& c, bool) {
   c.Plain("CREATE INDEX cpu_best_by_total ON cpu_best (total, id)");
 }
 
+// Delete tries counted in windows that end, per client and per post, in place
+// of the old count that never reset; and the hash of each post's delete token.
+void DeleteWindows(SqlConnection& c, bool) {
+  c.Plain("DROP TABLE IF EXISTS delete_tries");
+  c.Plain("CREATE TABLE delete_windows (post_id BIGINT NOT NULL, client TEXT NOT NULL, tries INTEGER NOT NULL,"
+          " window_end BIGINT NOT NULL, PRIMARY KEY (post_id, client))");
+  c.Plain("CREATE TABLE delete_tokens (post_id BIGINT PRIMARY KEY, token_hash TEXT NOT NULL)");
+}
+
 struct Migration {
   int version;  // what the step brings the database to
   Step step;
@@ -83,6 +92,7 @@ constexpr Migration kMigrations[] = {
     {2, IndexTotals},
     {3, SplitReports},
     {4, IndexFigures},
+    {5, DeleteWindows},
 };
 
 // A step added without its number, or the newest version not raised with it,
@@ -117,10 +127,6 @@ void Migrate(SqlConnection& c, bool postgres) {
                        ", newer than this program's " + std::to_string(Store::kSchemaVersion));
     for (const Migration& m : kMigrations)
       if (m.version > version) m.step(c, postgres);
-    // Failed delete-key tries, per post; outside the numbered steps, as it holds
-    // nothing a post needs.
-    c.Plain("CREATE TABLE IF NOT EXISTS delete_tries (post_id BIGINT PRIMARY KEY,"
-            " failures INTEGER NOT NULL, wait_until BIGINT NOT NULL)");
     if (!has_row)
       c.Run("INSERT INTO schema_version (version) VALUES (?)", {Store::kSchemaVersion});
     else if (version != Store::kSchemaVersion)

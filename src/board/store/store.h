@@ -120,13 +120,16 @@ class Store {
   CpuPage BestPerCpu(const std::optional<RankKey>& after, const std::optional<RankKey>& before, int limit);
   bool Remove(int64_t id);
 
-  static constexpr int kSchemaVersion = 4;  // the newest step of migrations.cpp
+  static constexpr int kSchemaVersion = 5;  // the newest step of migrations.cpp
 
-  // Guessing delete keys: each try on post `id` is counted as failed before the
-  // key is checked (a success removes the post), and after a few the next try
-  // must wait, longer each time. 0 when this try may go ahead, else the seconds
-  // left to wait (the try is not counted). `now`: seconds since the epoch.
-  int64_t TakeDeleteTry(int64_t id, int64_t now);
+  // Guessing delete keys: each try on post `id` is counted before the key is
+  // checked (a success removes the post), in windows of an hour that start with
+  // a window's first try and are never lengthened: a few tries per client in
+  // its window, more per post in the post's. False when this try must wait for
+  // a window to end (at most an hour). `now`: seconds since the epoch.
+  bool TakeDeleteTry(int64_t id, const std::string& client, int64_t now);
+  // The hash of the delete token given when post `id` was made; "" for none.
+  std::string DeleteTokenHash(int64_t id);
 
  private:
   using Connection = SqlConnection;

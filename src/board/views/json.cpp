@@ -38,8 +38,9 @@ std::string RunPageJson(const Post& post, int64_t place) {
   return RunJson(post) + ", \"place\": " + std::to_string(place) + ", \"report\": " + JsonString(post.report) + "}";
 }
 
-std::string CreatedJson(int64_t id, const std::string& url) {
-  return "{\"id\": " + std::to_string(id) + ", \"url\": " + JsonString(url) + "}";
+std::string CreatedJson(int64_t id, const std::string& url, const std::string& delete_token) {
+  return "{\"id\": " + std::to_string(id) + ", \"url\": " + JsonString(url) +
+         ", \"delete_token\": " + JsonString(delete_token) + "}";
 }
 
 std::string ErrorJson(const std::string& message) { return "{\"error\": " + JsonString(message) + "}"; }

@@ -67,7 +67,7 @@ std::string RunListJson(const RankingPage& rows, const RankingView& view);
 // GET /api/runs/N: one run with its place and report.
 std::string RunPageJson(const Post& post, int64_t place);
 // POST /api/runs: the new post's number and address.
-std::string CreatedJson(int64_t id, const std::string& url);
+std::string CreatedJson(int64_t id, const std::string& url, const std::string& delete_token);
 std::string ErrorJson(const std::string& message);
 
 }  // namespace k5::board
