@@ -20,7 +20,7 @@ struct Board::Impl : http::Handler {
   bool Admit(http::Request& req, http::Response& res) override { return board::Admit(site, req, res); }
   void Handle(http::Request& req, http::Response& res) override { Dispatch(site, req, res); }
   void Refuse(const http::Request& req, http::Response& res, int status) override {
-    board::Refuse(req, res, status);
+    board::Refuse(site, req, res, status);
   }
   void Finish(const http::Request& req, http::Response& res) override { FinishHeaders(site, req, res); }
 };

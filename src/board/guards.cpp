@@ -97,8 +97,16 @@ bool Admit(Site& site, http::Request& req, http::Response& res) {
   return true;
 }
 
-void Refuse(const http::Request& req, http::Response& res, int status) {
+void Refuse(Site& site, const http::Request& req, http::Response& res, int status) {
+  // Refused before its headers are read, a request behind the proxy names no
+  // client but the proxy, which must not be charged for it.
+  if (status != 500 && (!site.settings.trust_proxy || req.has_header("X-Forwarded-For"))) {
+    int retry_after = 0;
+    site.reads.Take(ClientOf(site.settings, req), retry_after);
+  }
   std::string message = "リクエストを処理できませんでした。";
+  if (status == 400) message = "リクエストの本文の長さが一つに定まりません（Content-Length が二つ、または chunked と併用）。";
+  if (status == 414) message = "URL が長すぎるか、パラメーターが多すぎます。";
   if (status == 413) message = "送られた内容が大きすぎます（256 KiB まで）。";
   if (status == 431) message = "リクエストのヘッダーが多すぎます。";
   if (status == 500) message = "サーバーで問題が起きました。しばらくしてからもう一度お試しください。";

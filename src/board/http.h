@@ -53,6 +53,8 @@ struct Limits {
   int request_seconds = 20;             // a request's headers and body must be in by then
   size_t connection_memory = 32 * 1024; // per connection: the request line and headers fit in it
   size_t max_headers = 100;             // header lines of a request
+  size_t max_uri = 8 * 1024;            // bytes of the request's target, query included
+  size_t max_params = 100;              // query parameters
   size_t max_body = 256 * 1024;
 };
 
@@ -64,7 +66,8 @@ class Handler {
   virtual ~Handler() = default;
   virtual bool Admit(Request& req, Response& res) = 0;
   virtual void Handle(Request& req, Response& res) = 0;
-  // An answer the layer makes itself (413, 431, 500): the handler gives it a body.
+  // An answer the layer makes itself (400, 413, 414, 431, 500): the handler
+  // gives it a body, and counts it against the sender.
   virtual void Refuse(const Request& req, Response& res, int status) = 0;
   // Last touch on every answer (common headers), once.
   virtual void Finish(const Request& req, Response& res) = 0;
