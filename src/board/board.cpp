@@ -33,6 +33,9 @@ http::Limits LimitsOf(const Settings& s) {
   limits.max_connections = s.max_connections;
   // Behind the proxy every connection comes from it; the proxy limits its clients.
   limits.max_connections_per_client = s.trust_proxy ? 0 : s.max_connections_per_client;
+  limits.max_header_connections_per_network = s.trust_proxy ? 0 : limits.max_header_connections_per_network;
+  // A quarter of all: the rest stays free for requests being answered.
+  limits.max_header_connections = std::max(1, s.max_connections / 4);
   limits.request_seconds = s.request_seconds;
   limits.idle_seconds = std::min(s.request_seconds, 10);
   limits.max_body = kMaxBody;

@@ -66,11 +66,16 @@ struct Server::Impl {
     std::string group;
     std::atomic<int64_t> since_ms{0};
     std::atomic<bool> answering{false};
-    bool shut = false;  // under `mutex`
+    std::string network;
+    int64_t headers_since_ms = 0;  // under `mutex`
+    bool in_headers = false;       // under `mutex`: counted in `in_headers`
+    bool shut = false;             // under `mutex`
   };
   std::mutex mutex;
   std::unordered_set<Connection*> connections;
   std::unordered_map<std::string, int> per_group;
+  int in_headers = 0;                                 // connections sending headers
+  std::unordered_map<std::string, int> per_network;  // of those, per network
 
   std::thread watchdog;
   std::mutex watchdog_mutex;
@@ -96,9 +101,39 @@ struct Server::Impl {
       if (fd >= 0) close(fd);
   }
 
-  static void Shut(Connection* c) {
+  // Both under `mutex`.
+  void Shut(Connection* c) {
     if (!c->shut) shutdown(c->fd, SHUT_RDWR);  // MHD then reads the end and closes it
     c->shut = true;
+    HeadersDone(c);
+  }
+
+  void HeadersDone(Connection* c) {
+    if (!c->in_headers) return;
+    c->in_headers = false;
+    --in_headers;
+    auto it = per_network.find(c->network);
+    if (it != per_network.end() && --it->second <= 0) per_network.erase(it);
+  }
+
+  // `c` waits for a request's headers: counted, and the caps kept.
+  void HeadersStart(Connection* c) {
+    if (c->shut || c->in_headers) return;
+    c->in_headers = true;
+    c->headers_since_ms = NowMs();
+    ++in_headers;
+    const int here = ++per_network[c->network];
+    if (limits.max_header_connections_per_network > 0 && here > limits.max_header_connections_per_network) {
+      Shut(c);  // the network's own newcomer: the network holds its share already
+      return;
+    }
+    if (limits.max_header_connections <= 0 || in_headers <= limits.max_header_connections) return;
+    // The oldest waiting connection goes: a visitor sends its headers at once,
+    // so the oldest is a slow sender (or an idle kept-alive one, which reconnects).
+    Connection* oldest = nullptr;
+    for (Connection* other : connections)
+      if (other->in_headers && (!oldest || other->headers_since_ms < oldest->headers_since_ms)) oldest = other;
+    if (oldest) Shut(oldest);
   }
 
   void Watch() {
@@ -122,17 +157,21 @@ struct Server::Impl {
       const MHD_ConnectionInfo* addr = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
       c->fd = fd ? fd->connect_fd : -1;
       c->group = ClientGroup(AddressText(addr ? addr->client_addr : nullptr));
+      c->network = ClientNetwork(AddressText(addr ? addr->client_addr : nullptr));
       c->since_ms = NowMs();
       *context = c;
       std::lock_guard lock(self->mutex);
       self->connections.insert(c);
       const int open = ++self->per_group[c->group];
       // Refused at once: one client cannot take the connections meant for all.
-      if (self->limits.max_connections_per_client > 0 && open > self->limits.max_connections_per_client) Shut(c);
+      if (self->limits.max_connections_per_client > 0 && open > self->limits.max_connections_per_client)
+        self->Shut(c);
+      self->HeadersStart(c);
     } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
       auto* c = static_cast<Connection*>(*context);
       if (!c) return;
       std::lock_guard lock(self->mutex);
+      self->HeadersDone(c);
       self->connections.erase(c);
       auto it = self->per_group.find(c->group);
       if (it != self->per_group.end() && --it->second <= 0) self->per_group.erase(it);
@@ -151,10 +190,12 @@ struct Server::Impl {
     if (c) {  // the next request's clock starts now
       c->since_ms = NowMs();
       c->answering = false;
+      auto* self = static_cast<Impl*>(cls);
+      std::lock_guard lock(self->mutex);
+      self->HeadersStart(c);
     }
     delete in;
     *request = nullptr;
-    (void)cls;
   }
 
   static MHD_Result Collect(void* cls, MHD_ValueKind, const char* key, const char* value) {
@@ -248,7 +289,7 @@ struct Server::Impl {
       // The whole request line is in, so nothing unread makes the close a reset.
       [[maybe_unused]] ssize_t sent = send(in->connection->fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       std::lock_guard lock(self->mutex);
-      Shut(in->connection);
+      self->Shut(in->connection);
     }
     return in;
   }
@@ -260,6 +301,10 @@ struct Server::Impl {
     if (in->answered) return MHD_NO;
     if (!in->headers_in) {  // the headers are in
       in->headers_in = true;
+      if (in->connection) {
+        std::lock_guard lock(mutex);
+        HeadersDone(in->connection);
+      }
       Request& req = in->req;
       req.method = method;
       req.path = url;

@@ -49,6 +49,12 @@ struct Limits {
   int threads = 4;                      // event loops; each serves many connections
   int max_connections = 1000;           // open connections in all
   int max_connections_per_client = 16;  // per client address (IPv6: per /64); 0: none
+  // Connections still sending a request's headers (a new or kept-alive one
+  // before its next request is in): past the whole board's cap the oldest such
+  // connection is closed, so slow senders cannot starve visitors; past a
+  // network's cap (/24, /48) the network's new one is. 0: none.
+  int max_header_connections = 256;
+  int max_header_connections_per_network = 64;
   int idle_seconds = 10;                // no byte either way for this long: closed
   int request_seconds = 20;             // a request's headers and body must be in by then
   size_t connection_memory = 32 * 1024; // per connection: the request line and headers fit in it
@@ -93,6 +99,11 @@ class Server {
 // address by its /64 (one subscriber's network), IPv4-mapped IPv6 as IPv4.
 // "" when the text is no address.
 std::string ClientGroup(std::string_view address);
+
+// The network a client address belongs to, for caps wider than one client:
+// IPv4 by its /24, IPv6 by its /48 (one site), IPv4-mapped IPv6 as IPv4.
+// "" when the text is no address.
+std::string ClientNetwork(std::string_view address);
 
 // Text for one log line: control characters and bytes past ASCII as \xHH.
 std::string LogSafe(std::string_view text);
