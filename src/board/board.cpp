@@ -34,8 +34,9 @@ http::Limits LimitsOf(const Settings& s) {
   // Behind the proxy every connection comes from it; the proxy limits its clients.
   limits.max_connections_per_client = s.trust_proxy ? 0 : s.max_connections_per_client;
   limits.max_header_connections_per_network = s.trust_proxy ? 0 : limits.max_header_connections_per_network;
-  // A quarter of all: the rest stays free for requests being answered.
-  limits.max_header_connections = std::max(1, s.max_connections / 4);
+  // A quarter of all, so the rest stays free for requests being answered; a
+  // small board lets one client's browser open its usual few at once.
+  limits.max_header_connections = std::max(s.max_connections / 4, std::min(s.max_connections, 16));
   limits.request_seconds = s.request_seconds;
   limits.idle_seconds = std::min(s.request_seconds, 10);
   limits.max_body = kMaxBody;

@@ -190,10 +190,8 @@ struct Server::Impl {
     if (c) {  // the next request's clock starts now
       c->since_ms = NowMs();
       c->answering = false;
-      auto* self = static_cast<Impl*>(cls);
-      std::lock_guard lock(self->mutex);
-      self->HeadersStart(c);
     }
+    (void)cls;
     delete in;
     *request = nullptr;
   }
@@ -272,6 +270,10 @@ struct Server::Impl {
   static void* OnUri(void* cls, const char* uri, MHD_Connection* connection) {
     auto* self = static_cast<Impl*>(cls);
     Incoming* in = Start(connection);
+    if (in->connection) {  // a kept-alive connection's next request has begun
+      std::lock_guard lock(self->mutex);
+      self->HeadersStart(in->connection);
+    }
     const std::string_view target(uri ? uri : "");
     const size_t query = target.find('?');
     const size_t params =

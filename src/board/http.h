@@ -49,8 +49,8 @@ struct Limits {
   int threads = 4;                      // event loops; each serves many connections
   int max_connections = 1000;           // open connections in all
   int max_connections_per_client = 16;  // per client address (IPv6: per /64); 0: none
-  // Connections still sending a request's headers (a new or kept-alive one
-  // before its next request is in): past the whole board's cap the oldest such
+  // Connections still sending a request's headers (a new one, or a kept-alive
+  // one whose next request line has come, until its headers are in): past the whole board's cap the oldest such
   // connection is closed, so slow senders cannot starve visitors; past a
   // network's cap (/24, /48) the network's new one is. 0: none.
   int max_header_connections = 256;
