@@ -25,6 +25,7 @@ struct Settings {
   int threads = 8;              // event loops, each serving many connections
   int max_connections = 1000;   // open at once, in all
   int max_connections_per_client = 16;  // without --trust-proxy; IPv6 per /64
+  int search_rows = kSearchRowsExamined;  // rows a common search reads for one page
   int request_seconds = 20;     // for a request's headers and body
   std::string base_path = "/";  // "/kavro5/" when a proxy serves the board there
 };

@@ -25,6 +25,9 @@ inline constexpr int kFeedEntries = 20;    // posts in the Atom feed
 // ---- Search ----
 inline constexpr int kMinFilter = 3;          // characters; a search needs three
 inline constexpr int kExactCountUpTo = 2000;  // matches counted; beyond: "at least" this many
+// Rows of the ranking a search with more matches than that reads for one page,
+// so that a text whose posts all rank last costs no more than a common one.
+inline constexpr int kSearchRowsExamined = 20000;
 
 // ---- Costly answers ----
 inline constexpr int kExportsAtOnce = 2;    // CSV exports streamed at once (each reads a whole view)

@@ -37,6 +37,8 @@ const char kUsage[] =
     "  --max-connections-per-client N\n"
     "                           connections one client address may hold (default 16;\n"
     "                           IPv6 counts per /64; with --trust-proxy the proxy limits)\n"
+    "  --search-rows N          rows of the ranking a search with many matches reads\n"
+    "                           for one page (default 20000)\n"
     "  --request-timeout SECONDS\n"
     "                           time for a request's headers and body (default 20)\n"
     "  --base-path PATH         serve below PATH, as a proxy forwards it (default /)\n"
@@ -103,6 +105,8 @@ k5::board::Settings ParseSettings(int argc, char** argv, int64_t& delete_id) {
       s.max_connections = Count(arg, value(), 1, 100000);
     } else if (arg == "--max-connections-per-client") {
       s.max_connections_per_client = Count(arg, value(), 0, 100000);
+    } else if (arg == "--search-rows") {
+      s.search_rows = Count(arg, value(), 100, 100000000);
     } else if (arg == "--request-timeout") {
       s.request_seconds = Count(arg, value(), 1, 3600);
     } else if (arg == "--base-path") {
@@ -153,6 +157,7 @@ int main(int argc, char** argv) {
     k5::CheckCp932Converter();
     if (delete_id > 0) return DeletePost(settings.db, delete_id);
     k5::board::Store store(settings.db);
+    store.SetSearchRows(settings.search_rows);
     k5::board::Board board(settings, store);
     const int port = board.Bind();
     if (port < 0) {

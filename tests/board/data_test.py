@@ -194,6 +194,32 @@ class Ranking(unittest.TestCase):
 
 
 class Search(unittest.TestCase):
+    def test_a_common_search_reads_a_bounded_number_of_rows_and_folds_every_script(self):
+        with Folder() as folder:
+            server = Server(fresh_database(folder), *EXTRA, "--search-rows", "500")
+            try:
+                # More posts than the search counts: found by walking the ranking.
+                ecole = post_all(server, [run(900 + i % 50, cpu="GenuineIntel(6/5/2:2.3945GHz) ÉCOLE cpu %d" % i)
+                                          for i in range(EXACT_UP_TO + 1)])
+                for q in ("ÉCOLE", "école", "ÉcOlE"):
+                    with self.subTest(q=q):
+                        _, listing = server.api("/api/runs?q=" + urllib.parse.quote(q))
+                        self.assertEqual((listing["matching"], listing["matching_at_least"]), (EXACT_UP_TO, True))
+                        self.assertEqual(len(listing["runs"]), PAGE)
+                        self.assertTrue(set(r["id"] for r in listing["runs"]) <= set(ecole))
+                        self.assertFalse(listing["cut"])
+                # 600 faster posts of another CPU ahead of them: the walk stops
+                # after 500 rows, and the page says the search was cut.
+                post_all(server, [run(50 + i % 40, cpu="AuthenticAMD(19/21/0:3.80GHz) Ryzen %d" % i)
+                                  for i in range(600)])
+                _, listing = server.api("/api/runs?q=%C3%89COLE")
+                self.assertEqual((listing["runs"], listing["cut"]), ([], True))
+                self.assertIn("打ち切りました", server.get("/?q=%C3%89COLE")[2])
+                _, listing = server.api("/api/runs?q=ryzen")
+                self.assertFalse(listing["cut"])
+            finally:
+                server.stop()
+
     def test_counts_exactly_up_to_a_bound_and_pages_in_order(self):
         with Folder() as folder:
             server = Server(fresh_database(folder), *EXTRA)

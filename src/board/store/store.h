@@ -5,6 +5,7 @@
 // posting.cpp is the writer thread, ranking.cpp and posts.cpp read and delete.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -62,6 +63,9 @@ struct RankingPage {
   bool has_previous = false;
   bool has_next = false;
   bool searched = true;         // false: the filter was too short to search
+  // The search stopped after kSearchRowsExamined rows in the page's order
+  // without filling the page: later posts may match too.
+  bool cut = false;
 };
 
 // The fastest post of each CPU text, fastest first.
@@ -119,6 +123,8 @@ class Store {
   // The best post of each CPU text, by (total, number); from `after` on or up to `before`.
   CpuPage BestPerCpu(const std::optional<RankKey>& after, const std::optional<RankKey>& before, int limit);
   bool Remove(int64_t id);
+  // Rows of the ranking a search with many matches reads for one page.
+  void SetSearchRows(int rows) { search_rows_ = rows; }
 
   static constexpr int kSchemaVersion = 5;  // the newest step of migrations.cpp
 
@@ -145,6 +151,7 @@ class Store {
   std::vector<int64_t> Insert(Connection& c, const std::vector<const NewPost*>& posts);
 
   bool postgres_ = false;
+  std::atomic<int> search_rows_{kSearchRowsExamined};
   std::string driver_;
   std::string where_;
   std::string name_;  // prefix of this store's per-thread connection names

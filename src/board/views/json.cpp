@@ -20,6 +20,7 @@ std::string RunJson(const Post& p) {
 std::string RunListJson(const RankingPage& rows, const RankingView& view) {
   std::string out = "{\"matching\": " + std::to_string(rows.matching) +
                     ", \"matching_at_least\": " + (rows.matching_at_least ? "true" : "false") +
+                    ", \"cut\": " + (rows.cut ? "true" : "false") +
                     ", \"page\": " + (view.page > 0 ? std::to_string(view.page) : "null") +
                     ", \"page_size\": " + std::to_string(kPageSize);
   const std::string view_query = ViewQuery(view);
