@@ -48,6 +48,26 @@ bool HasControl(std::string_view utf8, std::string_view allowed) {
   return false;
 }
 
+// Characters a text shown to others may not hold, though they are no control
+// characters: the direction overrides and isolates that reorder what follows
+// them, characters of no width, the line and paragraph separators, and marks
+// stacked more than kMaxMarksInARun deep on one letter. "" when there are none.
+std::string HiddenTrouble(std::string_view utf8) {
+  int marks = 0;
+  for (char32_t c : QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUcs4()) {
+    if (c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+      return "書字方向を変える制御文字";
+    if ((c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF) return "幅のない文字";
+    if (c == 0x2028 || c == 0x2029) return "行区切り・段落区切りの文字";
+    const auto category = QChar::category(c);
+    const bool mark = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+                      category == QChar::Mark_Enclosing;
+    marks = mark ? marks + 1 : 0;
+    if (marks > kMaxMarksInARun) return "重なりすぎた結合文字";
+  }
+  return "";
+}
+
 // Line ends as the board shows them: CR LF and lone CR become LF.
 std::string UnixLines(std::string_view text) {
   std::string out;
@@ -71,9 +91,13 @@ std::optional<Refusal> CheckPoster(NewPost& post, const std::string& name, const
   if (post.name.empty()) post.name = kDefaultName;
   if (Characters(post.name) > kMaxName || HasControl(post.name, ""))
     return Refusal{"名前は改行なしの " + std::to_string(kMaxName) + " 文字までです。"};
+  if (const std::string trouble = HiddenTrouble(post.name); !trouble.empty())
+    return Refusal{"名前に使えない文字（" + trouble + "）が含まれています。"};
   post.comment = UnixLines(comment);
   if (Characters(post.comment) > kMaxComment || HasControl(post.comment, "\n\t"))
     return Refusal{"コメントは " + std::to_string(kMaxComment) + " 文字までです（制御文字は使えません）。"};
+  if (const std::string trouble = HiddenTrouble(post.comment); !trouble.empty())
+    return Refusal{"コメントに使えない文字（" + trouble + "）が含まれています。"};
   if (!key.empty()) {
     const size_t length = Characters(NormalizedDeleteKey(key));
     if (length < kMinDeleteKey || length > kMaxDeleteKey || HasControl(key, ""))
@@ -92,10 +116,13 @@ std::optional<Refusal> CheckRunTexts(const NewPost& post) {
     const char* what;
   } texts[] = {{f.cpu, kMaxCpu, "CPU"}, {f.os, kMaxOs, "OS"}, {f.clock, kMaxClock, "クロック"},
                {f.run_stamp, kMaxRunStamp, "計測日時"}};
-  for (const auto& t : texts)
+  for (const auto& t : texts) {
     if (!IsUtf8(t.text) || Characters(t.text) > t.limit || HasControl(t.text, ""))
       return Refusal{std::string("計測結果の") + t.what + "の欄が長すぎるか、使えない文字を含んでいます（" +
                      std::to_string(t.limit) + " 文字まで、制御文字なし）。"};
+    if (const std::string trouble = HiddenTrouble(t.text); !trouble.empty())
+      return Refusal{std::string("計測結果の") + t.what + "の欄に使えない文字（" + trouble + "）が含まれています。"};
+  }
   if (post.report.size() > kMaxReport)
     return Refusal{"計測結果が長すぎます（" + std::to_string(kMaxReport / 1024) + " KiB まで）。"};
   return std::nullopt;

@@ -36,6 +36,7 @@ std::variant<NewPost, Refusal> ReadPostForm(const PostForm& form);
 std::variant<NewPost, Refusal> ReadApiBody(std::string_view body, std::string& delete_key);
 
 inline constexpr size_t kMaxName = 40;         // characters
+inline constexpr int kMaxMarksInARun = 4;      // combining marks on one letter (kana take one, Vietnamese two)
 inline constexpr size_t kMaxComment = 1000;    // characters
 inline constexpr size_t kMinDeleteKey = 8;     // characters, after NFKC
 inline constexpr size_t kMaxDeleteKey = 128;   // characters

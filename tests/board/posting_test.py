@@ -166,6 +166,13 @@ class Texts(BoardCase):
             ("time stamp with a line end", with_line(stamp="2026/12/15\n9:00"), 422),
             ("another line with a NUL", with_line(extra=["Display---: a\x00b"]), 422),
             ("a report over 64 KiB", with_line(extra=["Display---: " + "x" * 1000] * 70), 422),
+            ("CPU reversed by U+202E", with_line(cpu="\u202eGenuineIntel"), 422),
+            ("CPU with a zero-width space", with_line(cpu="Genuine\u200bIntel(6/5/2:2.6000GHz)"), 422),
+            ("OS with an isolate", with_line(os_name="Debian \u2067GNU\u2069"), 422),
+            ("OS with a line separator", with_line(os_name="Debian\u2028GNU/Linux"), 422),
+            ("CPU with 39 stacked marks", with_line(cpu="Intel" + "\u0301" * 39), 422),
+            ("CPU with a kana's sound mark", with_line(cpu="インテル\u3099"), 201),
+            ("OS with two Vietnamese marks", with_line(os_name="Tie\u0302\u0301ng Vie\u0323\u0302t"), 201),
         ]
         for what, body, status in cases:
             with self.subTest(what):
@@ -174,6 +181,23 @@ class Texts(BoardCase):
         big_block = BLOCKS[0].replace("Display---:", "Display---: " + "x" * 70000 + "\r\nDisplay---:")
         self.assertEqual(self.post(big_block)[0], 422)
         self.assertEqual(self.post(BLOCKS[0].replace("/home/user/bench", "/home/\x1b]0;x\x07"))[0], 422)
+
+    def test_names_and_comments_refuse_hidden_characters_with_a_clear_message(self):
+        cases = [("name", "\u202eevil", "書字方向"), ("name", "a\u200bb", "幅のない"),
+                 ("name", "一行\u2028二行", "行区切り"), ("name", "Z" + "\u0336" * 39, "結合文字"),
+                 ("comment", "ok\u2029new", "段落区切り"), ("comment", "x\ufeffy", "幅のない"),
+                 ("comment", "\u2066isolate\u2069", "書字方向")]
+        for field, text, said in cases:
+            with self.subTest(field=field, text=text):
+                status, _, answer = self.server.post_json(dict(run_json(), **{field: text}))
+                self.assertEqual(status, 422, answer)
+                self.assertIn(said, json.loads(answer)["error"])
+                status, _, page = self.server.post_form("/posts", {"report": BLOCKS[0], field: text})
+                self.assertEqual(status, 422)
+                self.assertIn(said, page)
+        for name in ("が\u3099ぎ", "Nguyễn", "Zoë"):  # a mark or two per letter is writing, not an attack
+            with self.subTest(name=name):
+                self.assertEqual(self.server.post_json(dict(run_json(), name=name))[0], 201)
 
     def test_the_api_caps_its_filter_as_the_ranking_page_does(self):
         self.post_id(BLOCKS[0])
