@@ -21,6 +21,9 @@ struct Settings {
   std::string db = "kavro5-board.sqlite";
   bool trust_proxy = false;    // take the client from X-Forwarded-For
   int posts_per_minute = 20;   // per client; 0: no limit
+  // Delete-key hashes (0.16 CPU-s each) the whole board makes a minute, keyed
+  // posts and key tries together; per client, the posts' limit bounds them.
+  int key_hashes_per_minute = 240;  // 0: no limit
   int reads_per_minute = 600;  // per client; 0: no limit
   int threads = 8;              // event loops, each serving many connections
   int max_connections = 1000;   // open at once, in all

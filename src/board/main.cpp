@@ -30,6 +30,9 @@ const char kUsage[] =
     "  --trust-proxy            take the client's address from X-Forwarded-For\n"
     "                           (only behind a proxy that sets it)\n"
     "  --posts-per-minute N     posts a client may make a minute (default 20, 0: no limit)\n"
+    "  --key-hashes-per-minute N\n"
+    "                           delete-key hashes the whole board makes a minute\n"
+    "                           (default 240, about half a core; 0: no limit)\n"
     "  --reads-per-minute N     pages a client may read a minute (default 600, 0: no limit)\n"
     "  --threads N              requests answered at once (default 8); each thread\n"
     "                           serves many connections, slow ones hold none\n"
@@ -94,6 +97,8 @@ k5::board::Settings ParseSettings(int argc, char** argv, int64_t& delete_id) {
       s.trust_proxy = true;
     } else if (arg == "--posts-per-minute") {
       s.posts_per_minute = Count(arg, value(), 0, 1000000);
+    } else if (arg == "--key-hashes-per-minute") {
+      s.key_hashes_per_minute = Count(arg, value(), 0, 1000000);
     } else if (arg == "--reads-per-minute") {
       s.reads_per_minute = Count(arg, value(), 0, 1000000);
     } else if (arg == "--time-zone") {

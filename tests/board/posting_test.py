@@ -283,6 +283,24 @@ class DeleteKeys(BoardCase):
             finally:
                 server.stop()
 
+    def test_key_hashes_have_a_budget_for_the_whole_board(self):
+        with Folder() as folder:
+            server = Server(fresh_database(folder), *self.extra, "--trust-proxy", "--key-hashes-per-minute", "3")
+            try:
+                keyed = [server.post_json(dict(run_json(), delete_key="the-right-key"),
+                                          {"X-Forwarded-For": "192.0.2.%d" % i}) for i in range(4)]
+                self.assertEqual([k[0] for k in keyed], [201, 201, 201, 503])
+                self.assertIn("混み合って", json.loads(keyed[3][2])["error"])
+                self.assertEqual(server.post_json(run_json())[0], 201)  # a post without a key makes no hash
+                pid = new_id(keyed[0][2])
+                status, _, page = server.post_form("/posts/%d/delete" % pid, {"delete_key": "the-right-key"})
+                self.assertEqual(status, 503)
+                self.assertIn("混み合って", page)
+                token = json.loads(keyed[0][2])["delete_token"]  # the token needs no hash of that kind
+                self.assertEqual(server.post_form("/posts/%d/delete" % pid, {"delete_key": token})[0], 200)
+            finally:
+                server.stop()
+
     def test_the_token_given_once_at_posting_deletes_at_once(self):
         status, headers, text = self.server.post_json(dict(run_json(), delete_key="the-right-key"))
         self.assertEqual(status, 201)

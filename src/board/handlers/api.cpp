@@ -23,7 +23,10 @@ void ApiCreate(Site& site, const Call& call, http::Response& res) {
   auto read = ReadApiBody(call.body, key);
   if (auto* refusal = std::get_if<Refusal>(&read)) return SendApiError(res, 422, refusal->message);
   NewPost post = std::get<NewPost>(std::move(read));
-  if (!key.empty()) post.key_hash = HashDeleteKey(key);
+  if (!key.empty()) {
+    if (!TakeKeyHash(site)) return SendApiError(res, 503, kKeyHashesBusy);
+    post.key_hash = HashDeleteKey(key);
+  }
   // Given once, here: only its hash is kept.
   const std::string token = NewDeleteToken();
   post.token_hash = HashDeleteToken(token);

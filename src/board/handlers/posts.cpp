@@ -10,6 +10,11 @@
 
 namespace k5::board {
 
+bool TakeKeyHash(Site& site) {
+  int retry_after = 0;
+  return site.key_hashes.Take("board", retry_after);
+}
+
 void ShowForm(Site&, const Call&, http::Response& res) { SendHtml(res, 200, FormPageHtml({}, "")); }
 
 void CreateFromForm(Site& site, const Call& call, http::Response& res) {
@@ -22,7 +27,14 @@ void CreateFromForm(Site& site, const Call& call, http::Response& res) {
     return;
   }
   NewPost post = std::get<NewPost>(std::move(read));
-  if (!form.delete_key.empty()) post.key_hash = HashDeleteKey(form.delete_key);
+  if (!form.delete_key.empty()) {
+    if (!TakeKeyHash(site)) {
+      form.delete_key.clear();
+      SendHtml(res, 503, FormPageHtml(form, kKeyHashesBusy));
+      return;
+    }
+    post.key_hash = HashDeleteKey(form.delete_key);
+  }
   const int64_t id = site.store.Add(post);
   res.status = 303;
   res.set_header("Location", "/posts/" + std::to_string(id));
@@ -67,6 +79,10 @@ void DeletePost(Site& site, const Call& call, http::Response& res) {
       SendHtml(res, 429, PostPageHtml(*post, store.Place(post->figures.total), std::nullopt,
                                       "この投稿への削除キーの誤りが続いたため、しばらく（長くて 1 時間）"
                                       "受け付けません。投稿時に示された削除トークンなら、すぐに削除できます。"));
+      return;
+    }
+    if (!TakeKeyHash(site)) {
+      SendHtml(res, 503, PostPageHtml(*post, store.Place(post->figures.total), std::nullopt, kKeyHashesBusy));
       return;
     }
     if (!DeleteKeyMatches(key, post->key_hash)) refusal = "削除キーが違います。";
