@@ -8,7 +8,7 @@
 #include "board/headers.h"
 #include "board/http.h"
 #include "board/routes.h"
-#include "board/site.h"
+#include "board/handlers/site.h"
 
 namespace k5::board {
 
@@ -22,7 +22,7 @@ struct Board::Impl : http::Handler {
   void Refuse(const http::Request& req, http::Response& res, int status) override {
     board::Refuse(site, req, res, status);
   }
-  void Finish(const http::Request& req, http::Response& res) override { FinishHeaders(site, req, res); }
+  void Finish(const http::Request& req, http::Response& res) override { FinishHeaders(site.settings, req, res); }
 };
 
 namespace {

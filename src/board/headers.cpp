@@ -55,7 +55,7 @@ void Revalidate(const http::Request& req, http::Response& res) {
 
 void Cacheable(http::Response& res) { res.set_header("Cache-Control", "public, max-age=0, s-maxage=10"); }
 
-void FinishHeaders(const Site& site, const http::Request& req, http::Response& res) {
+void FinishHeaders(const Settings& settings, const http::Request& req, http::Response& res) {
   res.set_header("Content-Security-Policy", kSecurityPolicy);
   res.set_header("X-Content-Type-Options", "nosniff");
   res.set_header("Referrer-Policy", "no-referrer");
@@ -63,12 +63,13 @@ void FinishHeaders(const Site& site, const http::Request& req, http::Response& r
   // The Windows program's embedded browser draws in its newest document mode only when asked.
   res.set_header("X-UA-Compatible", "IE=edge");
   if (!res.has_header("Cache-Control")) res.set_header("Cache-Control", "no-store");
-  if (site.settings.base_path != "/") {
+  if (settings.base_path != "/") {
+    // The board's own address below the proxy's path: "/" or "/kavro5/".
     const std::string location = res.get_header_value("Location");
-    if (!location.empty() && location[0] == '/') res.set_header("Location", site.Link(location));
+    if (!location.empty() && location[0] == '/') res.set_header("Location", settings.base_path + location.substr(1));
     const std::string type = res.get_header_value("Content-Type");
     if (type.rfind("text/html", 0) == 0 || type.rfind("application/atom+xml", 0) == 0)
-      res.body = BelowBase(site.settings.base_path, res.body);
+      res.body = BelowBase(settings.base_path, res.body);
   }
   // A streamed body is not here to tag: such answers are never kept.
   if (res.status == 200 && !res.stream && res.get_header_value("Cache-Control").rfind("public", 0) == 0)

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "board/http.h"
-#include "board/site.h"
+#include "board/settings.h"
 
 namespace k5::board {
 
@@ -12,6 +12,6 @@ namespace k5::board {
 void Cacheable(http::Response& res);
 
 // The last touch on every answer, once.
-void FinishHeaders(const Site& site, const http::Request& req, http::Response& res);
+void FinishHeaders(const Settings& settings, const http::Request& req, http::Response& res);
 
 }  // namespace k5::board

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "board/http.h"
-#include "board/site.h"
+#include "board/handlers/site.h"
 
 namespace k5::board {
 

@@ -10,7 +10,7 @@
 
 #include "board/html.h"
 #include "board/http.h"
-#include "board/site.h"
+#include "board/handlers/site.h"
 #include "board/views/views.h"
 
 namespace k5::board {

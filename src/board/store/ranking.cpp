@@ -30,6 +30,72 @@ QString FtsPhrase(const std::string& filter) {
 
 const char* const kOrderNames[] = {"", "pass1", "pass2", "pass3", "pass4", "pass5", "fps"};
 
+// Each row's place in the whole ranking: 1 + the posts with a faster total,
+// ties sharing one, as on a post's page. `whole_ranking`: the rows are a run
+// of the ranking by total itself, placed from the first.
+void PlaceRows(SqlConnection& c, RankingPage& page, bool whole_ranking) {
+  // The bands are read once.
+  std::vector<std::pair<int64_t, int64_t>> bands;  // band, posts below it
+  int64_t all = 0;
+  {
+    QSqlQuery q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0 ORDER BY band");
+    int64_t below = 0;
+    while (q.next()) {
+      bands.emplace_back(q.value(0).toLongLong(), below);
+      below += q.value(1).toLongLong();
+    }
+    all = below;
+  }
+  auto place = [&](double total) {
+    const int64_t band = TotalBandOf(total);
+    auto it = std::lower_bound(bands.begin(), bands.end(), std::make_pair(band, int64_t(-1)));
+    int64_t faster = it != bands.end() ? it->second : all;
+    if (band > 0)
+      faster += c.Number("SELECT COUNT(*) FROM posts WHERE total >= ? AND total < ?", {TotalBandStart(band), total});
+    else
+      faster += c.Number("SELECT COUNT(*) FROM posts WHERE total < ?", {total});
+    return faster + 1;
+  };
+  const Post& first = page.posts.front();
+  if (whole_ranking) {
+    const int64_t first_place = place(first.figures.total);
+    const int64_t first_row =  // rows before this page, in the whole ranking
+        first_place - 1 + c.Number("SELECT COUNT(*) FROM posts WHERE total = ? AND id < ?",
+                                   {first.figures.total, qlonglong(first.id)});
+    for (size_t i = 0; i < page.posts.size(); ++i) {
+      if (i > 0 && page.posts[i].figures.total == page.posts[i - 1].figures.total)
+        page.places.push_back(page.places.back());
+      else
+        page.places.push_back(i == 0 ? first_place : first_row + int64_t(i) + 1);
+    }
+    return;
+  }
+  // A search's rows (or another figure's order) lie apart in the ranking. Taken
+  // in order of their totals, rows whose totals fall within two neighbouring
+  // bands are placed from the totals between them, read at once.
+  std::vector<double> totals;
+  for (const Post& p : page.posts) totals.push_back(p.figures.total);
+  std::sort(totals.begin(), totals.end());
+  std::map<double, int64_t> place_of;
+  size_t i = 0;
+  while (i < totals.size()) {
+    const double from = totals[i];
+    size_t end = i + 1;
+    while (end < totals.size() && TotalBandOf(totals[end]) <= TotalBandOf(from) + 1) ++end;
+    const int64_t base = place(from);
+    std::vector<double> between;
+    if (end > i + 1 && totals[end - 1] > from) {
+      QSqlQuery q = c.Run("SELECT total FROM posts WHERE total >= ? AND total < ? ORDER BY total",
+                          {from, totals[end - 1]});
+      while (q.next()) between.push_back(q.value(0).toDouble());
+    }
+    for (size_t k = i; k < end; ++k)
+      place_of[totals[k]] = base + (std::lower_bound(between.begin(), between.end(), totals[k]) - between.begin());
+    i = end;
+  }
+  for (const Post& p : page.posts) page.places.push_back(place_of[p.figures.total]);
+}
+
 }  // namespace
 
 std::optional<RankOrder> ParseRankOrder(const std::string& text) {
@@ -182,66 +248,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     }
     if (page.posts.empty() || rq.rows_only) return page;
 
-    // Places: ties share one, as on a post's page. The bands are read once.
-    std::vector<std::pair<int64_t, int64_t>> bands;  // band, posts below it
-    int64_t all = 0;
-    {
-      QSqlQuery q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0 ORDER BY band");
-      int64_t below = 0;
-      while (q.next()) {
-        bands.emplace_back(q.value(0).toLongLong(), below);
-        below += q.value(1).toLongLong();
-      }
-      all = below;
-    }
-    auto place = [&](double total) {
-      const int64_t band = TotalBandOf(total);
-      auto it = std::lower_bound(bands.begin(), bands.end(), std::make_pair(band, int64_t(-1)));
-      int64_t faster = it != bands.end() ? it->second : all;
-      if (band > 0)
-        faster += c.Number("SELECT COUNT(*) FROM posts WHERE total >= ? AND total < ?", {TotalBandStart(band), total});
-      else
-        faster += c.Number("SELECT COUNT(*) FROM posts WHERE total < ?", {total});
-      return faster + 1;
-    };
-    const Post& first = page.posts.front();
-    if (!filtered && by_total) {
-      const int64_t first_place = place(first.figures.total);
-      const int64_t first_row =  // rows before this page, in the whole ranking
-          first_place - 1 + c.Number("SELECT COUNT(*) FROM posts WHERE total = ? AND id < ?",
-                                     {first.figures.total, qlonglong(first.id)});
-      for (size_t i = 0; i < page.posts.size(); ++i) {
-        if (i > 0 && page.posts[i].figures.total == page.posts[i - 1].figures.total)
-          page.places.push_back(page.places.back());
-        else
-          page.places.push_back(i == 0 ? first_place : first_row + int64_t(i) + 1);
-      }
-      return page;
-    }
-    // A search's rows (or another figure's order) lie apart in the ranking. Taken
-    // in order of their totals, rows whose totals fall within two neighbouring
-    // bands are placed from the totals between them, read at once.
-    std::vector<double> totals;
-    for (const Post& p : page.posts) totals.push_back(p.figures.total);
-    std::sort(totals.begin(), totals.end());
-    std::map<double, int64_t> place_of;
-    size_t i = 0;
-    while (i < totals.size()) {
-      const double from = totals[i];
-      size_t end = i + 1;
-      while (end < totals.size() && TotalBandOf(totals[end]) <= TotalBandOf(from) + 1) ++end;
-      const int64_t base = place(from);
-      std::vector<double> between;
-      if (end > i + 1 && totals[end - 1] > from) {
-        QSqlQuery q = c.Run("SELECT total FROM posts WHERE total >= ? AND total < ? ORDER BY total",
-                            {from, totals[end - 1]});
-        while (q.next()) between.push_back(q.value(0).toDouble());
-      }
-      for (size_t k = i; k < end; ++k)
-        place_of[totals[k]] = base + (std::lower_bound(between.begin(), between.end(), totals[k]) - between.begin());
-      i = end;
-    }
-    for (const Post& p : page.posts) page.places.push_back(place_of[p.figures.total]);
+    PlaceRows(c, page, !filtered && by_total);
     return page;
   });
 }

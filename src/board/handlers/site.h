@@ -4,9 +4,9 @@
 
 #include <atomic>
 
-#include "board/board.h"
 #include "board/handlers/medians_cache.h"
 #include "board/rate_limit.h"
+#include "board/settings.h"
 #include "board/store/store.h"
 
 namespace k5::board {
@@ -27,9 +27,6 @@ struct Site {
   RateLimit key_hashes;  // one bucket, "board", for the whole board
   std::atomic<int> exports{0};  // CSV exports being streamed
   MediansCache medians;
-
-  // The board's own address below the proxy's path: "/" or "/kavro5/".
-  std::string Link(const std::string& path) const { return settings.base_path + path.substr(1); }
 };
 
 }  // namespace k5::board
