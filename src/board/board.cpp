@@ -20,7 +20,7 @@ struct Board::Impl : http::Handler {
   bool Admit(http::Request& req, http::Response& res) override { return board::Admit(site, req, res); }
   void Handle(http::Request& req, http::Response& res) override { Dispatch(site, req, res); }
   void Refuse(const http::Request& req, http::Response& res, int status) override {
-    board::Refuse(req, res, status);
+    board::Refuse(site, req, res, status);
   }
   void Finish(const http::Request& req, http::Response& res) override { FinishHeaders(site.settings, req, res); }
 };
@@ -33,6 +33,10 @@ http::Limits LimitsOf(const Settings& s) {
   limits.max_connections = s.max_connections;
   // Behind the proxy every connection comes from it; the proxy limits its clients.
   limits.max_connections_per_client = s.trust_proxy ? 0 : s.max_connections_per_client;
+  limits.max_header_connections_per_network = s.trust_proxy ? 0 : limits.max_header_connections_per_network;
+  // A quarter of all, so the rest stays free for requests being answered; a
+  // small board lets one client's browser open its usual few at once.
+  limits.max_header_connections = std::max(s.max_connections / 4, std::min(s.max_connections, 16));
   limits.request_seconds = s.request_seconds;
   limits.idle_seconds = std::min(s.request_seconds, 10);
   limits.max_body = kMaxBody;

@@ -41,6 +41,39 @@ std::string HashDeleteKey(const std::string& key) {
          Derive(NormalizedDeleteKey(key), salt, kIterations).toHex().toStdString();
 }
 
+namespace {
+
+constexpr char kTokenPrefix[] = "k5del-";
+constexpr int kTokenBytes = 32;
+
+bool SameBytes(const QByteArray& a, const QByteArray& b) {
+  if (a.size() != b.size() || a.isEmpty()) return false;
+  // Every byte compared, so the time taken says nothing about how much matched.
+  unsigned char diff = 0;
+  for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+std::string NewDeleteToken() {
+  QByteArray bytes(kTokenBytes, '\0');
+  QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(bytes.data()), kTokenBytes / sizeof(quint32));
+  return kTokenPrefix +
+         bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals).toStdString();
+}
+
+std::string HashDeleteToken(const std::string& token) {
+  return QCryptographicHash::hash(QByteArray::fromStdString(token), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+bool DeleteTokenMatches(const std::string& text, const std::string& stored) {
+  const QString token = QString::fromUtf8(text.data(), qsizetype(text.size())).trimmed();
+  if (stored.empty() || !token.startsWith(kTokenPrefix) || token.size() != 6 + 43) return false;
+  return SameBytes(QByteArray::fromStdString(HashDeleteToken(token.toStdString())),
+                   QByteArray::fromStdString(stored));
+}
+
 bool DeleteKeyMatches(const std::string& key, const std::string& stored) {
   const QStringList parts = QString::fromStdString(stored).split('$');
   if (parts.size() != 4 || (parts[0] != kScheme && parts[0] != kPlainScheme)) return false;
@@ -50,11 +83,7 @@ bool DeleteKeyMatches(const std::string& key, const std::string& stored) {
   const QByteArray salt = QByteArray::fromHex(parts[2].toLatin1());
   const QByteArray want = QByteArray::fromHex(parts[3].toLatin1());
   const QByteArray got = Derive(parts[0] == kScheme ? NormalizedDeleteKey(key) : key, salt, iterations);
-  if (want.size() != got.size() || want.isEmpty()) return false;
-  // Every byte compared, so the time taken says nothing about how much matched.
-  unsigned char diff = 0;
-  for (qsizetype i = 0; i < got.size(); ++i) diff |= static_cast<unsigned char>(got[i] ^ want[i]);
-  return diff == 0;
+  return SameBytes(got, want);
 }
 
 }  // namespace k5::board

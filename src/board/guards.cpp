@@ -10,10 +10,10 @@ namespace k5::board {
 
 namespace {
 
-// The client a limit counts against: the peer, or behind a proxy we were told
-// to trust, the address that proxy appended last (what comes before it, the
-// client wrote itself). IPv6 clients count by their /64.
-std::string Client(const Settings& settings, const http::Request& req) {
+}  // namespace
+
+
+std::string ClientOf(const Settings& settings, const http::Request& req) {
   if (settings.trust_proxy && req.has_header("X-Forwarded-For")) {
     std::string list;  // of the last header line: a proxy appends to the end
     for (const auto& [name, value] : req.headers)
@@ -28,6 +28,8 @@ std::string Client(const Settings& settings, const http::Request& req) {
   const std::string group = http::ClientGroup(req.peer);
   return group.empty() ? req.peer : group;
 }
+
+namespace {
 
 // A form is posted only by a page of the board itself. A browser says where
 // the post comes from (Sec-Fetch-Site, which no page can set); an older one
@@ -77,7 +79,7 @@ bool Admit(Site& site, http::Request& req, http::Response& res) {
   }
   int retry_after = 0;
   RateLimit& limit = req.method == "POST" ? site.posts : site.reads;
-  if (!limit.Take(Client(settings, req), retry_after)) {
+  if (!limit.Take(ClientOf(settings, req), retry_after)) {
     res.set_header("Retry-After", std::to_string(retry_after));
     Deny(req, res, 429, "しばらくお待ちください",
          "リクエストが多すぎます。" + std::to_string(retry_after) + " 秒ほど待ってから、もう一度お試しください。");
@@ -95,8 +97,16 @@ bool Admit(Site& site, http::Request& req, http::Response& res) {
   return true;
 }
 
-void Refuse(const http::Request& req, http::Response& res, int status) {
+void Refuse(Site& site, const http::Request& req, http::Response& res, int status) {
+  // Refused before its headers are read, a request behind the proxy names no
+  // client but the proxy, which must not be charged for it.
+  if (status != 500 && (!site.settings.trust_proxy || req.has_header("X-Forwarded-For"))) {
+    int retry_after = 0;
+    site.reads.Take(ClientOf(site.settings, req), retry_after);
+  }
   std::string message = "リクエストを処理できませんでした。";
+  if (status == 400) message = "リクエストの本文の長さが一つに定まりません（Content-Length が二つ、または chunked と併用）。";
+  if (status == 414) message = "URL が長すぎるか、パラメーターが多すぎます。";
   if (status == 413) message = "送られた内容が大きすぎます（256 KiB まで）。";
   if (status == 431) message = "リクエストのヘッダーが多すぎます。";
   if (status == 500) message = "サーバーで問題が起きました。しばらくしてからもう一度お試しください。";

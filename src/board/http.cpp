@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -65,11 +66,16 @@ struct Server::Impl {
     std::string group;
     std::atomic<int64_t> since_ms{0};
     std::atomic<bool> answering{false};
-    bool shut = false;  // under `mutex`
+    std::string network;
+    int64_t headers_since_ms = 0;  // under `mutex`
+    bool in_headers = false;       // under `mutex`: counted in `in_headers`
+    bool shut = false;             // under `mutex`
   };
   std::mutex mutex;
   std::unordered_set<Connection*> connections;
   std::unordered_map<std::string, int> per_group;
+  int in_headers = 0;                                 // connections sending headers
+  std::unordered_map<std::string, int> per_network;  // of those, per network
 
   std::thread watchdog;
   std::mutex watchdog_mutex;
@@ -80,6 +86,8 @@ struct Server::Impl {
   struct Incoming {
     Request req;
     Connection* connection = nullptr;
+    bool headers_in = false;  // the request callback has seen the headers
+    bool answered = false;    // refused from its request line, on the socket already
   };
 
   Impl(const Limits& l, Handler& h) : limits(l), handler(h) {
@@ -93,9 +101,39 @@ struct Server::Impl {
       if (fd >= 0) close(fd);
   }
 
-  static void Shut(Connection* c) {
+  // Both under `mutex`.
+  void Shut(Connection* c) {
     if (!c->shut) shutdown(c->fd, SHUT_RDWR);  // MHD then reads the end and closes it
     c->shut = true;
+    HeadersDone(c);
+  }
+
+  void HeadersDone(Connection* c) {
+    if (!c->in_headers) return;
+    c->in_headers = false;
+    --in_headers;
+    auto it = per_network.find(c->network);
+    if (it != per_network.end() && --it->second <= 0) per_network.erase(it);
+  }
+
+  // `c` waits for a request's headers: counted, and the caps kept.
+  void HeadersStart(Connection* c) {
+    if (c->shut || c->in_headers) return;
+    c->in_headers = true;
+    c->headers_since_ms = NowMs();
+    ++in_headers;
+    const int here = ++per_network[c->network];
+    if (limits.max_header_connections_per_network > 0 && here > limits.max_header_connections_per_network) {
+      Shut(c);  // the network's own newcomer: the network holds its share already
+      return;
+    }
+    if (limits.max_header_connections <= 0 || in_headers <= limits.max_header_connections) return;
+    // The oldest waiting connection goes: a visitor sends its headers at once,
+    // so the oldest is a slow sender (or an idle kept-alive one, which reconnects).
+    Connection* oldest = nullptr;
+    for (Connection* other : connections)
+      if (other->in_headers && (!oldest || other->headers_since_ms < oldest->headers_since_ms)) oldest = other;
+    if (oldest) Shut(oldest);
   }
 
   void Watch() {
@@ -119,17 +157,21 @@ struct Server::Impl {
       const MHD_ConnectionInfo* addr = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
       c->fd = fd ? fd->connect_fd : -1;
       c->group = ClientGroup(AddressText(addr ? addr->client_addr : nullptr));
+      c->network = ClientNetwork(AddressText(addr ? addr->client_addr : nullptr));
       c->since_ms = NowMs();
       *context = c;
       std::lock_guard lock(self->mutex);
       self->connections.insert(c);
       const int open = ++self->per_group[c->group];
       // Refused at once: one client cannot take the connections meant for all.
-      if (self->limits.max_connections_per_client > 0 && open > self->limits.max_connections_per_client) Shut(c);
+      if (self->limits.max_connections_per_client > 0 && open > self->limits.max_connections_per_client)
+        self->Shut(c);
+      self->HeadersStart(c);
     } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
       auto* c = static_cast<Connection*>(*context);
       if (!c) return;
       std::lock_guard lock(self->mutex);
+      self->HeadersDone(c);
       self->connections.erase(c);
       auto it = self->per_group.find(c->group);
       if (it != self->per_group.end() && --it->second <= 0) self->per_group.erase(it);
@@ -149,9 +191,9 @@ struct Server::Impl {
       c->since_ms = NowMs();
       c->answering = false;
     }
+    (void)cls;
     delete in;
     *request = nullptr;
-    (void)cls;
   }
 
   static MHD_Result Collect(void* cls, MHD_ValueKind, const char* key, const char* value) {
@@ -212,22 +254,71 @@ struct Server::Impl {
     return Send(connection, req, res, true);
   }
 
+  static Incoming* Start(MHD_Connection* connection) {
+    auto* in = new Incoming;
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    in->connection = info ? static_cast<Connection*>(info->socket_context) : nullptr;
+    const MHD_ConnectionInfo* addr = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    in->req.peer = AddressText(addr ? addr->client_addr : nullptr);
+    return in;
+  }
+
+  // The request line, before the library splits its query: a target too long
+  // or with too many parameters is answered here, on the socket, and the
+  // connection ends. Left to the library, a few hundred parameters outgrow the
+  // connection's memory and the connection hangs unanswered until it times out.
+  static void* OnUri(void* cls, const char* uri, MHD_Connection* connection) {
+    auto* self = static_cast<Impl*>(cls);
+    Incoming* in = Start(connection);
+    if (in->connection) {  // a kept-alive connection's next request has begun
+      std::lock_guard lock(self->mutex);
+      self->HeadersStart(in->connection);
+    }
+    const std::string_view target(uri ? uri : "");
+    const size_t query = target.find('?');
+    const size_t params =
+        query == std::string_view::npos ? 0 : 1 + size_t(std::count(target.begin() + query, target.end(), '&'));
+    if (target.size() <= self->limits.max_uri && params <= self->limits.max_params) return in;
+    in->answered = true;
+    in->req.path = std::string(target.substr(0, std::min<size_t>(query, 256)));
+    Response res;
+    self->handler.Refuse(in->req, res, 414);
+    self->handler.Finish(in->req, res);
+    std::string out = "HTTP/1.1 414 URI Too Long\r\n";
+    for (const auto& [name, value] : res.headers) out += name + ": " + value + "\r\n";
+    out += "Content-Length: " + std::to_string(res.body.size()) + "\r\nConnection: close\r\n\r\n" + res.body;
+    if (in->connection && in->connection->fd >= 0) {
+      // The whole request line is in, so nothing unread makes the close a reset.
+      [[maybe_unused]] ssize_t sent = send(in->connection->fd, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      std::lock_guard lock(self->mutex);
+      self->Shut(in->connection);
+    }
+    return in;
+  }
+
   MHD_Result OnRequest(MHD_Connection* connection, const char* url, const char* method, const char* upload_data,
                        size_t* upload_size, void** request) {
     auto* in = static_cast<Incoming*>(*request);
-    if (!in) {  // the headers are in
-      in = new Incoming;
-      *request = in;
-      const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-      in->connection = info ? static_cast<Connection*>(info->socket_context) : nullptr;
+    if (!in) *request = in = Start(connection);
+    if (in->answered) return MHD_NO;
+    if (!in->headers_in) {  // the headers are in
+      in->headers_in = true;
+      if (in->connection) {
+        std::lock_guard lock(mutex);
+        HeadersDone(in->connection);
+      }
       Request& req = in->req;
       req.method = method;
       req.path = url;
-      const MHD_ConnectionInfo* addr = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-      req.peer = AddressText(addr ? addr->client_addr : nullptr);
       MHD_get_connection_values(connection, MHD_HEADER_KIND, Collect, &req.headers);
       MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, Collect, &req.params);
       if (req.headers.size() > limits.max_headers) return Refuse(connection, req, 431);
+      // Where a body ends must be beyond doubt: two lengths, or a length beside
+      // chunking, may be read otherwise by a proxy in front.
+      size_t lengths = 0;
+      for (const auto& [name, value] : req.headers)
+        if (strcasecmp(name.c_str(), "Content-Length") == 0) ++lengths;
+      if (lengths > 1 || (lengths == 1 && req.has_header("Transfer-Encoding"))) return Refuse(connection, req, 400);
       const std::string length = req.get_header_value("Content-Length");
       if (!length.empty() && (length.size() > 12 || std::strtoull(length.c_str(), nullptr, 10) > limits.max_body))
         return Refuse(connection, req, 413);  // before a byte of it is read
@@ -320,6 +411,7 @@ bool Server::Serve() {
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, intptr_t(s.limits.connection_memory), nullptr},
       {MHD_OPTION_NOTIFY_CONNECTION, intptr_t(&Impl::OnConnection), &s},
       {MHD_OPTION_NOTIFY_COMPLETED, intptr_t(&Impl::OnCompleted), &s},
+      {MHD_OPTION_URI_LOG_CALLBACK, intptr_t(&Impl::OnUri), &s},
   };
   if (s.limits.threads > 1) options.push_back({MHD_OPTION_THREAD_POOL_SIZE, s.limits.threads, nullptr});
   options.push_back({MHD_OPTION_END, 0, nullptr});

@@ -49,10 +49,18 @@ struct Limits {
   int threads = 4;                      // event loops; each serves many connections
   int max_connections = 1000;           // open connections in all
   int max_connections_per_client = 16;  // per client address (IPv6: per /64); 0: none
+  // Connections still sending a request's headers (a new one, or a kept-alive
+  // one whose next request line has come, until its headers are in): past the whole board's cap the oldest such
+  // connection is closed, so slow senders cannot starve visitors; past a
+  // network's cap (/24, /48) the network's new one is. 0: none.
+  int max_header_connections = 256;
+  int max_header_connections_per_network = 64;
   int idle_seconds = 10;                // no byte either way for this long: closed
   int request_seconds = 20;             // a request's headers and body must be in by then
   size_t connection_memory = 32 * 1024; // per connection: the request line and headers fit in it
   size_t max_headers = 100;             // header lines of a request
+  size_t max_uri = 8 * 1024;            // bytes of the request's target, query included
+  size_t max_params = 100;              // query parameters
   size_t max_body = 256 * 1024;
 };
 
@@ -64,7 +72,8 @@ class Handler {
   virtual ~Handler() = default;
   virtual bool Admit(Request& req, Response& res) = 0;
   virtual void Handle(Request& req, Response& res) = 0;
-  // An answer the layer makes itself (413, 431, 500): the handler gives it a body.
+  // An answer the layer makes itself (400, 413, 414, 431, 500): the handler
+  // gives it a body, and counts it against the sender.
   virtual void Refuse(const Request& req, Response& res, int status) = 0;
   // Last touch on every answer (common headers), once.
   virtual void Finish(const Request& req, Response& res) = 0;
@@ -90,6 +99,11 @@ class Server {
 // address by its /64 (one subscriber's network), IPv4-mapped IPv6 as IPv4.
 // "" when the text is no address.
 std::string ClientGroup(std::string_view address);
+
+// The network a client address belongs to, for caps wider than one client:
+// IPv4 by its /24, IPv6 by its /48 (one site), IPv4-mapped IPv6 as IPv4.
+// "" when the text is no address.
+std::string ClientNetwork(std::string_view address);
 
 // Text for one log line: control characters and bytes past ASCII as \xHH.
 std::string LogSafe(std::string_view text);

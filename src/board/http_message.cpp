@@ -77,6 +77,23 @@ std::string ClientGroup(std::string_view address) {
   return std::string(inet_ntop(AF_INET6, &v6, out, sizeof out)) + "/64";
 }
 
+std::string ClientNetwork(std::string_view address) {
+  const std::string text(address);
+  in_addr v4{};
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_V4MAPPED(&v6))
+    std::memcpy(&v4, &v6.s6_addr[12], 4);
+  else if (inet_pton(AF_INET, text.c_str(), &v4) != 1) {
+    if (inet_pton(AF_INET6, text.c_str(), &v6) != 1) return "";
+    std::memset(&v6.s6_addr[6], 0, 10);
+    char out[INET6_ADDRSTRLEN];
+    return std::string(inet_ntop(AF_INET6, &v6, out, sizeof out)) + "/48";
+  }
+  reinterpret_cast<unsigned char*>(&v4)[3] = 0;
+  char out[INET_ADDRSTRLEN];
+  return std::string(inet_ntop(AF_INET, &v4, out, sizeof out)) + "/24";
+}
+
 std::string LogSafe(std::string_view text) {
   static const char kHex[] = "0123456789abcdef";
   std::string out;

@@ -25,6 +25,9 @@ inline constexpr int kFeedEntries = 20;    // posts in the Atom feed
 // ---- Search ----
 inline constexpr int kMinFilter = 3;          // characters; a search needs three
 inline constexpr int kExactCountUpTo = 2000;  // matches counted; beyond: "at least" this many
+// Rows of the ranking a search with more matches than that reads for one page,
+// so that a text whose posts all rank last costs no more than a common one.
+inline constexpr int kSearchRowsExamined = 20000;
 
 // ---- Costly answers ----
 inline constexpr int kExportsAtOnce = 2;    // CSV exports streamed at once (each reads a whole view)
@@ -37,9 +40,11 @@ inline constexpr int kMedianSample = 2001;
 // ---- Posting and deleting ----
 inline constexpr size_t kWriteBatch = 1000;  // posts committed in one transaction at most
 inline constexpr int kReconnectTries = 60;   // PostgreSQL gone: tries, 250 ms apart
-inline constexpr int kFreeDeleteTries = 5;   // wrong delete keys before a wait
-inline constexpr int kFirstDeleteWait = 2;   // seconds, doubled with each further try
-inline constexpr int kLongestDeleteWait = 3600;
+// Delete-key tries per window of an hour: per client (IPv6: per /64), and per
+// post for all clients together (a guesser with many addresses).
+inline constexpr int kDeleteWindow = 3600;  // seconds; never lengthened by more tries
+inline constexpr int kDeleteTriesPerClient = 5;
+inline constexpr int kDeleteTriesPerPost = 50;
 
 // ---- Processors ----
 // A processor's medians are taken again, when its posts changed, at most this

@@ -30,6 +30,9 @@ const char kUsage[] =
     "  --trust-proxy            take the client's address from X-Forwarded-For\n"
     "                           (only behind a proxy that sets it)\n"
     "  --posts-per-minute N     posts a client may make a minute (default 20, 0: no limit)\n"
+    "  --key-hashes-per-minute N\n"
+    "                           delete-key hashes the whole board makes a minute\n"
+    "                           (default 240, about half a core; 0: no limit)\n"
     "  --reads-per-minute N     pages a client may read a minute (default 600, 0: no limit)\n"
     "  --threads N              requests answered at once (default 8); each thread\n"
     "                           serves many connections, slow ones hold none\n"
@@ -37,6 +40,8 @@ const char kUsage[] =
     "  --max-connections-per-client N\n"
     "                           connections one client address may hold (default 16;\n"
     "                           IPv6 counts per /64; with --trust-proxy the proxy limits)\n"
+    "  --search-rows N          rows of the ranking a search with many matches reads\n"
+    "                           for one page (default 20000)\n"
     "  --request-timeout SECONDS\n"
     "                           time for a request's headers and body (default 20)\n"
     "  --base-path PATH         serve below PATH, as a proxy forwards it (default /)\n"
@@ -92,6 +97,8 @@ k5::board::Settings ParseSettings(int argc, char** argv, int64_t& delete_id) {
       s.trust_proxy = true;
     } else if (arg == "--posts-per-minute") {
       s.posts_per_minute = Count(arg, value(), 0, 1000000);
+    } else if (arg == "--key-hashes-per-minute") {
+      s.key_hashes_per_minute = Count(arg, value(), 0, 1000000);
     } else if (arg == "--reads-per-minute") {
       s.reads_per_minute = Count(arg, value(), 0, 1000000);
     } else if (arg == "--time-zone") {
@@ -103,6 +110,8 @@ k5::board::Settings ParseSettings(int argc, char** argv, int64_t& delete_id) {
       s.max_connections = Count(arg, value(), 1, 100000);
     } else if (arg == "--max-connections-per-client") {
       s.max_connections_per_client = Count(arg, value(), 0, 100000);
+    } else if (arg == "--search-rows") {
+      s.search_rows = Count(arg, value(), 100, 100000000);
     } else if (arg == "--request-timeout") {
       s.request_seconds = Count(arg, value(), 1, 3600);
     } else if (arg == "--base-path") {
@@ -153,6 +162,7 @@ int main(int argc, char** argv) {
     k5::CheckCp932Converter();
     if (delete_id > 0) return DeletePost(settings.db, delete_id);
     k5::board::Store store(settings.db);
+    store.SetSearchRows(settings.search_rows);
     k5::board::Board board(settings, store);
     const int port = board.Bind();
     if (port < 0) {

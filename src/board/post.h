@@ -26,6 +26,7 @@ struct NewPost {
   RunFigures figures;
   std::string key_hash;  // empty: the post cannot be deleted
   std::string processor;  // the processor it groups under (processor_name.h)
+  std::string token_hash;  // of the delete token given once at posting; empty: none
 };
 
 struct Post : NewPost {

@@ -49,6 +49,26 @@ bool HasControl(std::string_view utf8, std::string_view allowed) {
   return false;
 }
 
+// Characters a text shown to others may not hold, though they are no control
+// characters: the direction overrides and isolates that reorder what follows
+// them, characters of no width, the line and paragraph separators, and marks
+// stacked more than kMaxMarksInARun deep on one letter. "" when there are none.
+std::string HiddenTrouble(std::string_view utf8) {
+  int marks = 0;
+  for (char32_t c : QString::fromUtf8(utf8.data(), qsizetype(utf8.size())).toUcs4()) {
+    if (c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+      return "書字方向を変える制御文字";
+    if ((c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF) return "幅のない文字";
+    if (c == 0x2028 || c == 0x2029) return "行区切り・段落区切りの文字";
+    const auto category = QChar::category(c);
+    const bool mark = category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+                      category == QChar::Mark_Enclosing;
+    marks = mark ? marks + 1 : 0;
+    if (marks > kMaxMarksInARun) return "重なりすぎた結合文字";
+  }
+  return "";
+}
+
 // Line ends as the board shows them: CR LF and lone CR become LF.
 std::string UnixLines(std::string_view text) {
   std::string out;
@@ -72,9 +92,13 @@ std::optional<Refusal> CheckPoster(NewPost& post, const std::string& name, const
   if (post.name.empty()) post.name = kDefaultName;
   if (Characters(post.name) > kMaxName || HasControl(post.name, ""))
     return Refusal{"名前は改行なしの " + std::to_string(kMaxName) + " 文字までです。"};
+  if (const std::string trouble = HiddenTrouble(post.name); !trouble.empty())
+    return Refusal{"名前に使えない文字（" + trouble + "）が含まれています。"};
   post.comment = UnixLines(comment);
   if (Characters(post.comment) > kMaxComment || HasControl(post.comment, "\n\t"))
     return Refusal{"コメントは " + std::to_string(kMaxComment) + " 文字までです（制御文字は使えません）。"};
+  if (const std::string trouble = HiddenTrouble(post.comment); !trouble.empty())
+    return Refusal{"コメントに使えない文字（" + trouble + "）が含まれています。"};
   if (!key.empty()) {
     const size_t length = Characters(NormalizedDeleteKey(key));
     if (length < kMinDeleteKey || length > kMaxDeleteKey || HasControl(key, ""))
@@ -93,43 +117,63 @@ std::optional<Refusal> CheckRunTexts(const NewPost& post) {
     const char* what;
   } texts[] = {{f.cpu, kMaxCpu, "CPU"}, {f.os, kMaxOs, "OS"}, {f.clock, kMaxClock, "クロック"},
                {f.run_stamp, kMaxRunStamp, "計測日時"}};
-  for (const auto& t : texts)
+  for (const auto& t : texts) {
     if (!IsUtf8(t.text) || Characters(t.text) > t.limit || HasControl(t.text, ""))
       return Refusal{std::string("計測結果の") + t.what + "の欄が長すぎるか、使えない文字を含んでいます（" +
                      std::to_string(t.limit) + " 文字まで、制御文字なし）。"};
+    if (const std::string trouble = HiddenTrouble(t.text); !trouble.empty())
+      return Refusal{std::string("計測結果の") + t.what + "の欄に使えない文字（" + trouble + "）が含まれています。"};
+  }
   if (post.report.size() > kMaxReport)
     return Refusal{"計測結果が長すぎます（" + std::to_string(kMaxReport / 1024) + " KiB まで）。"};
   return std::nullopt;
 }
 
-// `value` as the report prints it, read back; empty when that text is no number
-// (the program's form for tiny values, "1E-300.00", is not one).
-std::optional<long double> AsPrinted(double value) {
-  try {
-    return ParseShownNumber(FMT2(value));
-  } catch (const Error&) {
-    return std::nullopt;
-  }
+// A figure as the program prints it, in hundredths: digits with at most two
+// decimals (the read-outs are cut to two; older reports drop trailing zeros).
+// Anything else (a sign, an exponent, more digits) no run could have printed.
+std::optional<int64_t> PrintedCents(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const size_t dot = text.find('.');
+  const std::string_view whole = text.substr(0, dot);
+  const std::string_view part = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  auto digits = [](std::string_view d) { return d.find_first_not_of("0123456789") == std::string_view::npos; };
+  if (whole.empty() || whole.size() > 12 || part.size() > 2 || !digits(whole) || !digits(part)) return std::nullopt;
+  int64_t cents = 0;
+  for (char c : whole) cents = cents * 10 + (c - '0');
+  cents *= 100;
+  if (part.size() >= 1) cents += (part[0] - '0') * 10;
+  if (part.size() == 2) cents += part[1] - '0';
+  return cents;
 }
 
-// The figures of a run the program could have written: each pass between 0 and
-// a day, the total being the passes' sum as the report rounds it, and a finite FPS.
-std::optional<Refusal> CheckFigures(const RunFigures& f) {
-  const Refusal bad{"計測結果の数値が KAVRO5 の計測として成り立っていません（各 Pass は 0 秒から 1 日まで、"
-                    "合計は Pass Ⅰ～Ⅴ の和）。"};
-  long double sum = 0;
-  for (double pass : f.passes) {
-    if (!std::isfinite(pass) || pass < 0 || pass > kMaxPassSeconds) return bad;
-    // Summed as the figures read, as the program sums its read-outs.
-    const auto printed = AsPrinted(pass);
-    if (!printed) return bad;
-    sum += *printed;
+// The printed figures of one run: Pass I to V, the total and FPS.
+struct PrintedFigures {
+  std::array<std::string, 5> passes;
+  std::string total;
+  std::string fps;
+};
+
+// The figures of a run the program could have printed: each pass at least
+// 0.01 and at most a day, the total the sum of the printed passes, FPS below
+// what any machine can print. The figures are stored as printed, so equal
+// totals rank as ties.
+std::optional<Refusal> CheckFigures(const PrintedFigures& printed, RunFigures& f) {
+  const Refusal bad{"計測結果の数値が KAVRO5 の計測として成り立っていません（各 Pass は 0.01 秒から 1 日まで、"
+                    "小数は 2 桁まで、合計は Pass Ⅰ～Ⅴ の和）。"};
+  int64_t sum = 0;
+  for (size_t i = 0; i < 5; ++i) {
+    const auto cents = PrintedCents(printed.passes[i]);
+    if (!cents || *cents < 1 || *cents > int64_t(kMaxPassSeconds) * 100) return bad;
+    sum += *cents;
+    f.passes[i] = double(*cents) / 100;
   }
-  if (!std::isfinite(f.total) || !(f.total > 0) || !std::isfinite(f.fps) || f.fps < 0) return bad;
-  const auto printed = AsPrinted(static_cast<double>(sum));
-  if (!printed) return bad;
-  const double expected = static_cast<double>(*printed);
-  if (!(expected > 0) || std::fabs(f.total - expected) > 1e-9 * expected) return bad;
+  const auto total = PrintedCents(printed.total);
+  const auto fps = PrintedCents(printed.fps);
+  if (!total || *total != sum || !fps || *fps > kMaxFpsCents) return bad;
+  f.total = double(*total) / 100;
+  f.fps = double(*fps) / 100;
   return std::nullopt;
 }
 
@@ -156,13 +200,15 @@ std::variant<NewPost, Refusal> ReadReportText(std::string_view utf8, bool hide_p
   if (history.runs.size() != 1) return Refusal{kNotAReport};
   const HistoryRun& run = history.runs.front();
   NewPost post;
+  PrintedFigures printed;
   for (size_t i = 0; i < 5; ++i) {
     if (!run.passes[i].value) return Refusal{kNotAReport};
-    post.figures.passes[i] = *run.passes[i].value;
+    printed.passes[i] = run.passes[i].text;
   }
   if (!run.total.value || !run.fps.value || !run.cpu) return Refusal{kNotAReport};
-  post.figures.total = *run.total.value;
-  post.figures.fps = *run.fps.value;
+  printed.total = run.total.text;
+  printed.fps = run.fps.text;
+  if (auto refusal = CheckFigures(printed, post.figures)) return *refusal;
   post.figures.clock = run.clock.value_or("");
   post.figures.cpu = *run.cpu;
   post.figures.os = run.os.value_or("");
@@ -172,15 +218,6 @@ std::variant<NewPost, Refusal> ReadReportText(std::string_view utf8, bool hide_p
   post.report = JoinLines(blocks.front(), hide_private);
   post.format = "text";
   return post;
-}
-
-std::optional<double> Figure(const QJsonValue& value) {
-  std::string text = value.toString().trimmed().toStdString();
-  double v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
-    return std::nullopt;
-  return v;
 }
 
 // The keys of one run's object that `kavro5 --run --json` writes: only these
@@ -220,16 +257,16 @@ std::variant<NewPost, Refusal> ReadRunJson(const QJsonObject& body, bool hide_pr
   }
   const QJsonObject readouts = run.value("readouts").toObject();
   NewPost post;
+  PrintedFigures printed;
   for (int i = 0; i < 5; ++i) {
-    auto v = Figure(readouts.value(QString("TIME%1").arg(i + 1)));
-    if (!v) return bad;
-    post.figures.passes[size_t(i)] = *v;
+    const QJsonValue v = readouts.value(QString("TIME%1").arg(i + 1));
+    if (!v.isString()) return bad;
+    printed.passes[size_t(i)] = v.toString().toStdString();
   }
-  auto total = Figure(readouts.value("TIMEALL"));
-  auto fps = Figure(readouts.value("FPS"));
-  if (!total || !fps) return bad;
-  post.figures.total = *total;
-  post.figures.fps = *fps;
+  if (!readouts.value("TIMEALL").isString() || !readouts.value("FPS").isString()) return bad;
+  printed.total = readouts.value("TIMEALL").toString().toStdString();
+  printed.fps = readouts.value("FPS").toString().toStdString();
+  if (auto refusal = CheckFigures(printed, post.figures)) return *refusal;
   post.figures.clock = run.value("clock").toObject().value("text").toString().toStdString();
   post.figures.run_stamp = run.value("run_stamp").toString().toStdString();
   for (const QJsonValue& line : run.value("sysinfo").toArray()) {
@@ -245,12 +282,6 @@ std::variant<NewPost, Refusal> ReadRunJson(const QJsonObject& body, bool hide_pr
   return post;
 }
 
-// The checks every post passes, whichever way it came.
-std::optional<Refusal> CheckRun(const NewPost& post) {
-  if (auto refusal = CheckFigures(post.figures)) return refusal;
-  return CheckRunTexts(post);
-}
-
 }  // namespace
 
 std::variant<NewPost, Refusal> ReadPostForm(const PostForm& form) {
@@ -259,7 +290,7 @@ std::variant<NewPost, Refusal> ReadPostForm(const PostForm& form) {
   auto read = ReadReportText(form.report, form.hide_private);
   if (auto* refusal = std::get_if<Refusal>(&read)) return *refusal;
   NewPost post = std::get<NewPost>(std::move(read));
-  if (auto refusal = CheckRun(post)) return *refusal;
+  if (auto refusal = CheckRunTexts(post)) return *refusal;
   if (auto refusal = CheckPoster(post, form.name, form.comment, form.delete_key)) return *refusal;
   post.processor = ProcessorGroup("", post.figures.cpu);
   return post;
@@ -285,7 +316,7 @@ std::variant<NewPost, Refusal> ReadApiBody(std::string_view body, std::string& d
                                 : ReadRunJson(object, hide_private);
   if (auto* refusal = std::get_if<Refusal>(&read)) return *refusal;
   NewPost post = std::get<NewPost>(std::move(read));
-  if (auto refusal = CheckRun(post)) return *refusal;
+  if (auto refusal = CheckRunTexts(post)) return *refusal;
   const std::string key = object.value("delete_key").toString().toStdString();
   if (auto refusal = CheckPoster(post, object.value("name").toString().toStdString(),
                                  object.value("comment").toString().toStdString(), key))

@@ -36,6 +36,7 @@ std::variant<NewPost, Refusal> ReadPostForm(const PostForm& form);
 std::variant<NewPost, Refusal> ReadApiBody(std::string_view body, std::string& delete_key);
 
 inline constexpr size_t kMaxName = 40;         // characters
+inline constexpr int kMaxMarksInARun = 4;      // combining marks on one letter (kana take one, Vietnamese two)
 inline constexpr size_t kMaxComment = 1000;    // characters
 inline constexpr size_t kMinDeleteKey = 8;     // characters, after NFKC
 inline constexpr size_t kMaxDeleteKey = 128;   // characters
@@ -45,5 +46,9 @@ inline constexpr size_t kMaxClock = 32;
 inline constexpr size_t kMaxRunStamp = 64;
 inline constexpr size_t kMaxReport = 64 * 1024;  // bytes of the stored report
 inline constexpr double kMaxPassSeconds = 86400;  // no real pass takes a day
+// The images-per-second figure is the [FPS] phase's picture count (at most
+// 65,535, a 16-bit count) over its shown seconds (at least 0.01 when not 0),
+// so no machine can print more than 65,535 / 0.01.
+inline constexpr int64_t kMaxFpsCents = 65535LL * 100 * 100;
 
 }  // namespace k5::board

@@ -96,7 +96,7 @@ void Dispatch(Site& site, http::Request& req, http::Response& res) {
     } catch (const std::exception& e) {
       Log(req, e.what());
       res = http::Response();
-      Refuse(req, res, 500);
+      Refuse(site, req, res, 500);
     }
     return;
   }

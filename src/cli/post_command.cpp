@@ -47,6 +47,12 @@ int PostCommand(const Options& options, const std::string& folder, const std::st
   // Where the run stands, in the board's words, when it says.
   if (const std::string standing = AnswerField(answer.body, "standing"); !standing.empty())
     std::fprintf(out, "%s\n", TerminalSafe(standing, 1000).c_str());
+  // Shown once and kept nowhere: typed as the delete key, it deletes the post
+  // at once. On stderr, so the address stays the one line scripts read.
+  const std::string token = AnswerField(answer.body, "delete_token");
+  if (!token.empty())
+    std::fprintf(err, "kavro5: delete token (shown only once; type it as the post's delete key): %s\n",
+                 TerminalSafe(token, 128).c_str());
   return std::fflush(out) == 0 ? 0 : 1;
 }
 

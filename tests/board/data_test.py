@@ -194,6 +194,32 @@ class Ranking(unittest.TestCase):
 
 
 class Search(unittest.TestCase):
+    def test_a_common_search_reads_a_bounded_number_of_rows_and_folds_every_script(self):
+        with Folder() as folder:
+            server = Server(fresh_database(folder), *EXTRA, "--search-rows", "500")
+            try:
+                # More posts than the search counts: found by walking the ranking.
+                ecole = post_all(server, [run(900 + i % 50, cpu="GenuineIntel(6/5/2:2.3945GHz) ÉCOLE cpu %d" % i)
+                                          for i in range(EXACT_UP_TO + 1)])
+                for q in ("ÉCOLE", "école", "ÉcOlE"):
+                    with self.subTest(q=q):
+                        _, listing = server.api("/api/runs?q=" + urllib.parse.quote(q))
+                        self.assertEqual((listing["matching"], listing["matching_at_least"]), (EXACT_UP_TO, True))
+                        self.assertEqual(len(listing["runs"]), PAGE)
+                        self.assertTrue(set(r["id"] for r in listing["runs"]) <= set(ecole))
+                        self.assertFalse(listing["cut"])
+                # 600 faster posts of another CPU ahead of them: the walk stops
+                # after 500 rows, and the page says the search was cut.
+                post_all(server, [run(50 + i % 40, cpu="AuthenticAMD(19/21/0:3.80GHz) Ryzen %d" % i)
+                                  for i in range(600)])
+                _, listing = server.api("/api/runs?q=%C3%89COLE")
+                self.assertEqual((listing["runs"], listing["cut"]), ([], True))
+                self.assertIn("打ち切りました", server.get("/?q=%C3%89COLE")[2])
+                _, listing = server.api("/api/runs?q=ryzen")
+                self.assertFalse(listing["cut"])
+            finally:
+                server.stop()
+
     def test_counts_exactly_up_to_a_bound_and_pages_in_order(self):
         with Folder() as folder:
             server = Server(fresh_database(folder), *EXTRA)
@@ -365,15 +391,15 @@ class MigrationOfAFilledBoard(unittest.TestCase):
         with Folder() as folder:
             db = fresh_database(folder)
             sql(db, ["CREATE TABLE schema_version (version INTEGER NOT NULL)",
-                     "INSERT INTO schema_version VALUES (6)",
+                     "INSERT INTO schema_version VALUES (7)",
                      "CREATE TABLE posts (id INTEGER PRIMARY KEY, total DOUBLE PRECISION NOT NULL)"])
             board = subprocess.run([BOARD, "--listen", "127.0.0.1:0", "--db", db, *EXTRA],
                                    capture_output=True, text=True, timeout=60)
             self.assertEqual(board.returncode, 1, board.stdout)
-            self.assertIn("schema version 6, newer than this program's 5", board.stderr)
-            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("6",)])
+            self.assertIn("schema version 7, newer than this program's 6", board.stderr)
+            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("7",)])
             # Nothing of step 4 (its index and table) nor of the delete tries was made.
-            for table in ("cpu_best", "delete_tries", "total_bands"):
+            for table in ("cpu_best", "delete_windows", "total_bands"):
                 with self.subTest(table=table), self.assertRaises(Exception):
                     sql(db, ["SELECT COUNT(*) FROM " + table])
 
@@ -437,7 +463,7 @@ class MigrationOfAFilledBoard(unittest.TestCase):
                 self.assertEqual(listing["matching"], self.POSTS + 1)
             finally:
                 server.stop()
-            self.assertEqual(sql(copy, ["SELECT version FROM schema_version"]), [("5",)])
+            self.assertEqual(sql(copy, ["SELECT version FROM schema_version"]), [("6",)])
             # The old posts group by their CPU text (these carry no clock to drop).
             self.assertEqual(sql(copy, ["SELECT COUNT(*) FROM posts WHERE processor = cpu"]), [(str(self.POSTS),)])
             kept = sql(copy, ["SELECT id, key_hash FROM post_reports WHERE key_hash <> '' ORDER BY id"])

@@ -2,9 +2,12 @@
 bounded time: 200 slow connections (each from a loopback address of its own,
 127.0.1.x, one header line a second, reconnecting when cut), 4 MB headers, and
 requests pipelined after a refused body, while an ordinary visitor keeps viewing
-pages. Prints the visitor's p50/p99 during the attack and the board's idle and
-peak memory. Fails when a visitor's view goes unanswered or a pipelined request
-is answered; the figures themselves are reported, not asserted."""
+pages; then 16 slow connections from each of 64 addresses in 64 networks
+(127.0.10.1 to 127.0.73.1), more than the board's connections in all. Prints the
+visitor's p50/p99 during each attack and the board's idle and peak memory.
+Fails when a visitor's view goes unanswered or waits longer than the idle
+timeout (10 s: starved, not slow), or a pipelined request is answered; the
+figures themselves are reported, not asserted."""
 import http.client
 import os
 import re
@@ -17,6 +20,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from board_server import Folder, Server, fresh_database, report_blocks  # noqa: E402
 
 SLOW = 200
+NETWORKS, PER_ADDRESS = 64, 16
+STARVED = 10.0  # seconds: a view this slow waited for a connection, not for work
 ATTACK_SECONDS = float(os.environ.get("KAVRO5_HOSTILE_SECONDS", "30"))
 BIG_HEADER = 4 * 1024 * 1024
 
@@ -51,22 +56,32 @@ class Attack:
         sock.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n")
         return sock
 
-    def slow_clients(self):
-        socks = [self.connect("127.0.1.%d" % (i + 1)) for i in range(SLOW)]
+    def slow_clients(self, sources=None):
+        sources = sources or ["127.0.1.%d" % (i + 1) for i in range(SLOW)]
+        socks = []
+        for source in sources:
+            try:
+                socks.append(self.connect(source))
+            except OSError:
+                socks.append(None)
         while not self.stop.wait(1.0):
             for i, sock in enumerate(socks):
                 try:
+                    if sock is None:
+                        raise OSError("not connected")
                     sock.sendall(b"X-Slow: 1\r\n")
                 except OSError:
                     with self.lock:
                         self.cut += 1
-                    sock.close()
+                    if sock is not None:
+                        sock.close()
                     try:
-                        socks[i] = self.connect("127.0.1.%d" % (i + 1))
+                        socks[i] = self.connect(sources[i])
                     except OSError:
-                        pass
+                        socks[i] = None
         for sock in socks:
-            sock.close()
+            if sock is not None:
+                sock.close()
 
     def exchange(self, source, data):
         with socket.create_connection(("127.0.0.1", self.port), timeout=30, source_address=(source, 0)) as sock:
@@ -104,7 +119,8 @@ class Attack:
                 self.pipelined += 1
                 self.smuggled += len(answers) > 1
 
-    def visitor(self, paths):
+    def visitor(self, paths, fresh=False):
+        """Views pages one after another; `fresh`: each on a new connection, as a new visitor."""
         conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
         i = 0
         while not self.stop.is_set():
@@ -118,10 +134,14 @@ class Attack:
                 if r.status != 200:
                     raise RuntimeError("%s answered %d" % (path, r.status))
                 self.views.append(time.monotonic() - start)
+                if self.views[-1] > STARVED:
+                    raise RuntimeError("%s waited %.1f s" % (path, self.views[-1]))
             except Exception as e:  # noqa: BLE001 - every failure is counted and shown
                 self.unanswered.append("%s: %s" % (path, e))
                 conn.close()
                 conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+            if fresh:
+                conn.close()
             self.stop.wait(0.1)
         conn.close()
 
@@ -156,6 +176,17 @@ def main():
             attack.stop.set()
             for t in threads:
                 t.join(60)
+            # Many networks, each within its own caps, together past the board's.
+            spread = Attack(server.port)
+            sources = ["127.0.%d.1" % (10 + n) for n in range(NETWORKS) for _ in range(PER_ADDRESS)]
+            threads = [threading.Thread(target=spread.slow_clients, args=(sources,)),
+                       threading.Thread(target=spread.visitor, args=(paths, True))]
+            for t in threads:
+                t.start()
+            spread.stop.wait(min(ATTACK_SECONDS, 25))
+            spread.stop.set()
+            for t in threads:
+                t.join(60)
             peak = memory_kib(server.pid, "VmHWM")
         finally:
             server.stop()
@@ -164,17 +195,19 @@ def main():
     print("attack: %d s; %d slow connections (cut by the board and reopened: %d); 4 MB headers: %s; "
           "pipelined after a refused body: %d (answered twice: %d)"
           % (ATTACK_SECONDS, SLOW, attack.cut, attack.big, attack.pipelined, attack.smuggled))
-    for name, run in [("quiet", quiet), ("under attack", attack)]:
+    print("many networks: %d slow connections from %d addresses (cut and reopened: %d)"
+          % (NETWORKS * PER_ADDRESS, NETWORKS, spread.cut))
+    for name, run in [("quiet", quiet), ("under attack", attack), ("many networks", spread)]:
         if run.views:
             print("visitor %-12s: %4d views, p50 %.1f ms, p99 %.1f ms, unanswered %d"
                   % (name, len(run.views), 1000 * percentile(run.views, 50), 1000 * percentile(run.views, 99),
                      len(run.unanswered)))
     print("board memory: idle RSS %.1f MB, peak RSS %.1f MB, growth %.1f MB (goal: within 50 MB)"
           % (idle / 1024, peak / 1024, (peak - idle) / 1024))
-    failures = attack.unanswered + quiet.unanswered
+    failures = attack.unanswered + quiet.unanswered + spread.unanswered
     for f in failures[:10]:
-        print("unanswered:", f)
-    if failures or attack.smuggled or not attack.views:
+        print("unanswered or starved:", f)
+    if failures or attack.smuggled or not attack.views or not spread.views:
         print("FAILED")
         return 1
     return 0

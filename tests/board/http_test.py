@@ -137,6 +137,21 @@ class HeaderLimits(Board):
             pass
         self.assertEqual(server.get("/")[0], 200)
 
+    def test_a_refused_request_line_is_answered_at_once_and_charged(self):
+        # Three reads a minute: each refusal takes one, so the fourth request waits.
+        server = self.start("--posts-per-minute", "0", "--reads-per-minute", "3")
+        for what, target in [("500 parameters", b"/?" + b"&".join([b"a"] * 500)),
+                             ("a 9 KB target", b"/?q=" + b"a" * (9 * 1024)),
+                             ("3000 parameters", b"/?" + b"&".join([b"a"] * 3000))]:
+            with self.subTest(what):
+                start = time.monotonic()
+                answer = raw_exchange(server.port, b"GET " + target + b" HTTP/1.1\r\nHost: x\r\n\r\n")
+                self.assertEqual(statuses(answer), [414], answer[:200])
+                self.assertIn(("connection", "close"), head_fields(answer))
+                self.assertIn("text/html", dict(head_fields(answer)).get("content-type", ""))
+                self.assertLess(time.monotonic() - start, 5)  # not left to the idle timeout (10 s)
+        self.assertEqual(server.get("/?" + "&".join(["a"] * 100))[0], 429)
+
     def test_a_request_line_without_end_does_not_grow_memory(self):
         server = self.start(*UNLIMITED)
         idle = memory_kib(server.pid, "VmHWM")
@@ -165,6 +180,10 @@ class RefusedBodies(Board):
         ("not json", (), b"POST /api/runs HTTP/1.1\r\nHost: x\r\nContent-Type: text/plain\r\n", 415),
         ("other site", (), b"POST /posts HTTP/1.1\r\nHost: x\r\nOrigin: https://evil.example\r\n"
                            b"Content-Type: application/x-www-form-urlencoded\r\n", 403),
+        ("two lengths", (), b"POST /api/runs HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                            b"Content-Length: 36\r\nContent-Length: 0\r\n", 400),
+        ("a length and chunked", (), b"POST /api/runs HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                                     b"Transfer-Encoding: chunked\r\nContent-Length: 36\r\n", 400),
         ("too many posts", ("--posts-per-minute", "1"),
          b"POST /posts HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n", 429),
     ]

@@ -154,6 +154,20 @@ class BehindNginx(unittest.TestCase):
         evil = dict(own, Origin="https://evil.example", **{"Sec-Fetch-Site": "cross-site"})
         self.assertEqual(self.nginx.request("127.0.0.4", "POST", "/board/posts", "report=x", evil)[0], 403)
 
+    def test_the_site_names_no_version_asks_for_https_and_streams_exports(self):
+        status, headers, _ = self.nginx.request("127.0.0.6", "GET", "/board/")
+        self.assertEqual((status, headers["server"]), (200, "nginx"))
+        self.assertEqual(headers["strict-transport-security"], "max-age=31536000")
+        status, headers, body = self.nginx.request("127.0.0.6", "GET", "/board/ranking.csv")
+        self.assertEqual(status, 200)
+        self.assertIn("text/csv", headers["content-type"])
+        self.assertNotIn("x-accel-buffering", headers)
+        with open(os.path.join(self.folder, "site.conf")) as f:
+            site = f.read()
+        export = re.search(r"location = /board/ranking\.csv \{(.*?)\}", site, re.S).group(1)
+        for line in ("proxy_buffering off;", "proxy_max_temp_file_size 0;", "limit_conn kavro5_board_export"):
+            self.assertIn(line, export)
+
     def test_each_visitor_has_a_limit_of_their_own_that_a_forged_header_cannot_escape(self):
         form = {"Content-Type": "application/x-www-form-urlencoded"}
         got = [self.nginx.request("127.0.0.2", "POST", "/board/posts", "report=x",

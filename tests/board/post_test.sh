@@ -35,9 +35,13 @@ check "posted through KAVRO5_BOARD_URL (rc $rc: $(cat "$work/err"))" '[ $rc -eq 
 standing=${out#*$'\n'}; out=${out%%$'\n'*}
 check "printed the post's address ($out)" '[[ "$out" =~ ^${url}posts/[0-9]+$ ]]'
 check "printed where the run stands ($standing)" '[[ "$standing" =~ ^全\ [0-9]+\ 件中\ [0-9]+\ 位、上位\ [0-9]+\ %。この\ CPU\ の投稿 ]]'
+token=$(sed -n 's/^kavro5: delete token .*: \(k5del-[A-Za-z0-9_-]*\)$/\1/p' "$work/err")
+check "printed the delete token once, on stderr" '[ ${#token} -eq 49 ] && [[ "$out" != *"$token"* ]]'
 page=$(curl -s "$out")
 check "the post shows the name, escaped" '[[ "$page" == *"ラボ &lt;1&gt;"* ]]'
 check "the newest run (60 s) was posted" '[[ "$(curl -s "${url}api/runs")" == *"\"total\": 60,"* ]]'
+status=$(curl -s -o /dev/null -w '%{http_code}' --data-urlencode "delete_key=$token" "${out}/delete")
+check "the token deletes the post ($status)" '[ "$status" = 200 ]'
 
 out=$(KAVRO5_BOARD_URL="http://127.0.0.1:1/" "$kavro5" --post "$url" 2>"$work/err"); rc=$?
 check "the argument wins over the environment (rc $rc)" '[ $rc -eq 0 ] && [[ "$out" == ${url}posts/* ]]'

@@ -87,6 +87,19 @@ class Figures(BoardCase):
             ("FPS huge beyond double", readouts(FPS="1e999")),
             ("FPS negative", readouts(FPS="-1")),
             ("total infinite", readouts(TIMEALL="inf")),
+            ("zero passes and a hundredth", readouts(TIME1="0", TIME2="0", TIME3="0", TIME4="0", TIME5="0.01",
+                                                     TIMEALL="0.01")),
+            ("passes that print as zero", readouts(TIME1="0.009", TIME2="0.009", TIME3="0.009", TIME4="0.009",
+                                                   TIME5="0.01", TIMEALL="0.01")),
+            ("FPS 1e300", readouts(FPS="1e300")),
+            ("FPS the largest double", readouts(FPS="1.7976931348623157e308")),
+            ("FPS the smallest double", readouts(FPS="5e-324")),
+            ("FPS beyond 65,535 pictures in 0.01 s", readouts(FPS="6553500.01")),
+            ("a total with more decimals", readouts(TIMEALL="60.0000001")),
+            ("a total just below the printed sum", readouts(TIME5="112.32", TIMEALL="153.14999986")),
+            ("a pass with more decimals", readouts(TIME1="11.515", TIMEALL="59.995")),
+            ("a signed pass", readouts(TIME1="+11.52")),
+            ("a pass with an exponent", readouts(TIME1="1152e-2")),
         ]
         for what, figures in refused:
             with self.subTest(what):
@@ -102,11 +115,25 @@ class Figures(BoardCase):
             ("cut to two decimals", readouts(TIME1="0.01", TIME2="0.02", TIME3="0.03", TIME4="0.04",
                                              TIME5="0.05", TIMEALL="0.15")),
             ("a pass of a whole day", readouts(TIME5="86400", TIMEALL="86440.83")),
+            ("too few pictures: FPS 0.00", readouts(FPS="0.00")),
+            ("the fastest FPS a run can print", readouts(FPS="6553500.00")),
+            ("figures with fewer decimals", readouts(TIME1="11.5", TIME2="13", TIMEALL="59.91")),
         ]
         for what, figures in accepted:
             with self.subTest(what):
                 status, _, text = self.server.post_json(run_json(readouts=figures))
                 self.assertEqual(status, 201, text)
+
+    def test_equal_printed_totals_rank_as_ties(self):
+        # Two runs printing 60.00 and one printing 59.99: the first two tie.
+        ids = [new_id(self.server.post_json(run_json(readouts=figures))[2])
+               for figures in (readouts(), readouts(TIME1="11.5", TIME2="13.09"), readouts(TIME1="11.51",
+                                                                                          TIMEALL="59.99"))]
+        places = {pid: self.server.api("/api/runs/%d" % pid)[1]["place"] for pid in ids}
+        totals = {pid: self.server.api("/api/runs/%d" % pid)[1]["total"] for pid in ids}
+        self.assertEqual(totals[ids[0]], totals[ids[1]])
+        self.assertEqual(places[ids[0]], places[ids[1]], places)
+        self.assertLess(places[ids[2]], places[ids[0]])
 
     def test_a_stored_post_that_would_now_be_refused_stays(self):
         status, _, text = self.server.post_json(run_json())
@@ -139,6 +166,13 @@ class Texts(BoardCase):
             ("time stamp with a line end", with_line(stamp="2026/12/15\n9:00"), 422),
             ("another line with a NUL", with_line(extra=["Display---: a\x00b"]), 422),
             ("a report over 64 KiB", with_line(extra=["Display---: " + "x" * 1000] * 70), 422),
+            ("CPU reversed by U+202E", with_line(cpu="\u202eGenuineIntel"), 422),
+            ("CPU with a zero-width space", with_line(cpu="Genuine\u200bIntel(6/5/2:2.6000GHz)"), 422),
+            ("OS with an isolate", with_line(os_name="Debian \u2067GNU\u2069"), 422),
+            ("OS with a line separator", with_line(os_name="Debian\u2028GNU/Linux"), 422),
+            ("CPU with 39 stacked marks", with_line(cpu="Intel" + "\u0301" * 39), 422),
+            ("CPU with a kana's sound mark", with_line(cpu="インテル\u3099"), 201),
+            ("OS with two Vietnamese marks", with_line(os_name="Tie\u0302\u0301ng Vie\u0323\u0302t"), 201),
         ]
         for what, body, status in cases:
             with self.subTest(what):
@@ -147,6 +181,23 @@ class Texts(BoardCase):
         big_block = BLOCKS[0].replace("Display---:", "Display---: " + "x" * 70000 + "\r\nDisplay---:")
         self.assertEqual(self.post(big_block)[0], 422)
         self.assertEqual(self.post(BLOCKS[0].replace("/home/user/bench", "/home/\x1b]0;x\x07"))[0], 422)
+
+    def test_names_and_comments_refuse_hidden_characters_with_a_clear_message(self):
+        cases = [("name", "\u202eevil", "書字方向"), ("name", "a\u200bb", "幅のない"),
+                 ("name", "一行\u2028二行", "行区切り"), ("name", "Z" + "\u0336" * 39, "結合文字"),
+                 ("comment", "ok\u2029new", "段落区切り"), ("comment", "x\ufeffy", "幅のない"),
+                 ("comment", "\u2066isolate\u2069", "書字方向")]
+        for field, text, said in cases:
+            with self.subTest(field=field, text=text):
+                status, _, answer = self.server.post_json(dict(run_json(), **{field: text}))
+                self.assertEqual(status, 422, answer)
+                self.assertIn(said, json.loads(answer)["error"])
+                status, _, page = self.server.post_form("/posts", {"report": BLOCKS[0], field: text})
+                self.assertEqual(status, 422)
+                self.assertIn(said, page)
+        for name in ("が\u3099ぎ", "Nguyễn", "Zoë"):  # a mark or two per letter is writing, not an attack
+            with self.subTest(name=name):
+                self.assertEqual(self.server.post_json(dict(run_json(), name=name))[0], 201)
 
     def test_the_api_caps_its_filter_as_the_ranking_page_does(self):
         self.post_id(BLOCKS[0])
@@ -188,36 +239,93 @@ class DeleteKeys(BoardCase):
         status, _, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": key})
         self.assertEqual(status, 200)
 
-    def test_guessing_a_key_must_wait_longer_and_longer(self):
+    def test_a_strangers_wrong_keys_do_not_keep_the_owner_out(self):
+        # Behind a trusted proxy, so that stranger and owner are two clients.
         key = "the-right-key"
-        pid = self.post_id(BLOCKS[0], key=key)
-        other = self.post_id(BLOCKS[1], key=key)
-        for i in range(6):  # free tries
-            status, _, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": "guess-%04d" % i})
-            self.assertEqual(status, 403)
-        # From here each wrong try doubles the wait (2 s, 4 s, 8 s, ...). A try
-        # may be slower than a short wait on a loaded machine, so the test goes
-        # on guessing, waiting out each answer's Retry-After, until one is long.
-        waits = []
-        deadline = time.monotonic() + 120
-        while time.monotonic() < deadline:
-            status, headers, page = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": "guess-again"})
-            if status == 403:
-                continue
-            self.assertEqual(status, 429)
-            self.assertIn("秒ほど待って", page)
-            waits.append(int(headers["retry-after"]))
-            if waits[-1] >= 6:
-                break
-            time.sleep(waits[-1])
-        self.assertTrue(waits and waits[-1] >= 6, waits)  # grown from the first wait of 2 s
-        # While it lasts even the right key is turned away, before any hash is made.
-        status, headers, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": key})
+        stranger = {"X-Forwarded-For": "203.0.113.7"}
+        with Folder() as folder:
+            db = fresh_database(folder)
+            server = Server(db, *self.extra, "--trust-proxy")
+            try:
+                def delete(pid, typed, who):
+                    return server.post_form("/posts/%d/delete" % pid, {"delete_key": typed}, who)
+
+                def post_id(block):
+                    return new_id(server.post_json({"report": block, "delete_key": key})[2])
+
+                pid = post_id(BLOCKS[0])
+                for i in range(5):
+                    self.assertEqual(delete(pid, "guess-%04d" % i, stranger)[0], 403)
+                status, headers, page = delete(pid, "guess-again", stranger)
+                self.assertEqual(status, 429)
+                self.assertNotIn("retry-after", headers)  # when to guess next is not told
+                self.assertIn("長くて 1 時間", page)
+                # The owner, from elsewhere, is not kept out by the stranger's tries.
+                self.assertEqual(delete(pid, key, {"X-Forwarded-For": "198.51.100.1"})[0], 200)
+
+                # A window is not lengthened by tries inside it, and ends.
+                pid = post_id(BLOCKS[1])
+                for i in range(5):
+                    delete(pid, "guess-%04d" % i, stranger)
+                ends = sql(db, ["SELECT window_end FROM delete_windows WHERE post_id = %d ORDER BY client" % pid])
+                for _ in range(3):
+                    self.assertEqual(delete(pid, "guess-more", stranger)[0], 429)
+                self.assertEqual(
+                    sql(db, ["SELECT window_end FROM delete_windows WHERE post_id = %d ORDER BY client" % pid]), ends)
+                sql(db, ["UPDATE delete_windows SET window_end = 0 WHERE post_id = %d" % pid])  # an hour later
+                self.assertEqual(delete(pid, key, stranger)[0], 200)
+
+                # Guessers on many addresses share the post's window: 50 tries an hour.
+                pid = post_id(BLOCKS[2])
+                statuses = [delete(pid, "guess-%04d" % i, {"X-Forwarded-For": "192.0.2.%d" % (i // 5)})[0]
+                            for i in range(51)]
+                self.assertEqual(statuses, [403] * 50 + [429])
+            finally:
+                server.stop()
+
+    def test_key_hashes_have_a_budget_for_the_whole_board(self):
+        with Folder() as folder:
+            server = Server(fresh_database(folder), *self.extra, "--trust-proxy", "--key-hashes-per-minute", "3")
+            try:
+                keyed = [server.post_json(dict(run_json(), delete_key="the-right-key"),
+                                          {"X-Forwarded-For": "192.0.2.%d" % i}) for i in range(4)]
+                self.assertEqual([k[0] for k in keyed], [201, 201, 201, 503])
+                self.assertIn("混み合って", json.loads(keyed[3][2])["error"])
+                self.assertEqual(server.post_json(run_json())[0], 201)  # a post without a key makes no hash
+                pid = new_id(keyed[0][2])
+                status, _, page = server.post_form("/posts/%d/delete" % pid, {"delete_key": "the-right-key"})
+                self.assertEqual(status, 503)
+                self.assertIn("混み合って", page)
+                token = json.loads(keyed[0][2])["delete_token"]  # the token needs no hash of that kind
+                self.assertEqual(server.post_form("/posts/%d/delete" % pid, {"delete_key": token})[0], 200)
+            finally:
+                server.stop()
+
+    def test_the_token_given_once_at_posting_deletes_at_once(self):
+        status, headers, text = self.server.post_json(dict(run_json(), delete_key="the-right-key"))
+        self.assertEqual(status, 201)
+        answer = json.loads(text)
+        token = answer["delete_token"]
+        self.assertRegex(token, r"^k5del-[A-Za-z0-9_-]{43}$")
+        self.assertIn("no-store", headers.get("cache-control", ""))
+        pid = answer["id"]
+        other = json.loads(self.server.post_json(run_json())[2])
+        self.assertNotEqual(other["delete_token"], token)
+        # Only its hash is kept.
+        stored = [row[0] for row in sql(self.db, ["SELECT token_hash FROM delete_tokens"])]
+        self.assertIn(hashlib.sha256(token.encode()).hexdigest(), stored)
+        for (report,) in sql(self.db, ["SELECT report FROM post_reports"]):
+            self.assertNotIn(token, report)
+        self.assertNotIn(token, self.server.get("/posts/%d" % pid)[2])
+        # Another post's token is just a wrong key; then the tries run out...
+        for _ in range(6):
+            status, _, _ = self.server.post_form("/posts/%d/delete" % pid, {"delete_key": other["delete_token"]})
         self.assertEqual(status, 429)
-        self.assertEqual(self.server.get("/posts/%d" % pid)[0], 200)
-        # Another post's tries are its own.
-        self.assertEqual(self.server.post_form("/posts/%d/delete" % other, {"delete_key": "nope-nope"})[0], 403)
-        self.assertEqual(self.server.post_form("/posts/%d/delete" % other, {"delete_key": key})[0], 200)
+        # ...and the token still deletes, without waiting. A post without a key too.
+        self.assertEqual(self.server.post_form("/posts/%d/delete" % pid, {"delete_key": " " + token + " "})[0], 200)
+        self.assertEqual(self.server.get("/posts/%d" % pid)[0], 404)
+        self.assertEqual(self.server.post_form("/posts/%d/delete" % other["id"],
+                                               {"delete_key": other["delete_token"]})[0], 200)
 
 
 class Privacy(BoardCase):

@@ -24,14 +24,21 @@ void ApiCreate(Site& site, const Call& call, http::Response& res) {
   auto read = ReadApiBody(call.body, key);
   if (auto* refusal = std::get_if<Refusal>(&read)) return SendApiError(res, 422, refusal->message);
   NewPost post = std::get<NewPost>(std::move(read));
-  if (!key.empty()) post.key_hash = HashDeleteKey(key);
+  if (!key.empty()) {
+    if (!TakeKeyHash(site)) return SendApiError(res, 503, kKeyHashesBusy);
+    post.key_hash = HashDeleteKey(key);
+  }
+  // Given once, here: only its hash is kept.
+  const std::string token = NewDeleteToken();
+  post.token_hash = HashDeleteToken(token);
   const int64_t id = site.store.Add(post);
   const std::string url = "/posts/" + std::to_string(id);
   res.set_header("Location", url);
+  res.set_header("Cache-Control", "no-store");
   Post kept;
   static_cast<NewPost&>(kept) = post;
   kept.id = id;
-  SendJson(res, 201, CreatedWithStandingJson(id, url, kept, site.store.StandingOf(kept)));
+  SendJson(res, 201, CreatedJson(id, url, token, kept, site.store.StandingOf(kept)));
 }
 
 }  // namespace k5::board

@@ -63,6 +63,11 @@ extern const char kBadSort[];
 void SendHtml(http::Response& res, int status, const Html& page);
 void SendJson(http::Response& res, int status, const std::string& json);
 void SendApiError(http::Response& res, int status, const std::string& message);
+
+// One delete-key hash from the board's budget; false when it is spent for now.
+bool TakeKeyHash(Site& site);
+inline constexpr char kKeyHashesBusy[] =
+    "削除キーの処理が混み合っています。しばらくしてからもう一度お試しください。";
 void NotFound(http::Response& res);
 // An error as the address's kind wants it: JSON below /api/, a page elsewhere.
 void Deny(const http::Request& req, http::Response& res, int status, const std::string& title,

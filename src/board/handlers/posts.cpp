@@ -3,12 +3,18 @@
 #include <QDateTime>
 
 #include "board/delete_key.h"
+#include "board/guards.h"
 #include "board/handlers/handlers.h"
 #include "board/views/processors.h"
 #include "board/headers.h"
 #include "board/post_reader.h"
 
 namespace k5::board {
+
+bool TakeKeyHash(Site& site) {
+  int retry_after = 0;
+  return site.key_hashes.Take("board", retry_after);
+}
 
 void ShowForm(Site&, const Call&, http::Response& res) { SendHtml(res, 200, FormPageHtml({}, "")); }
 
@@ -22,7 +28,14 @@ void CreateFromForm(Site& site, const Call& call, http::Response& res) {
     return;
   }
   NewPost post = std::get<NewPost>(std::move(read));
-  if (!form.delete_key.empty()) post.key_hash = HashDeleteKey(form.delete_key);
+  if (!form.delete_key.empty()) {
+    if (!TakeKeyHash(site)) {
+      form.delete_key.clear();
+      SendHtml(res, 503, FormPageHtml(form, kKeyHashesBusy));
+      return;
+    }
+    post.key_hash = HashDeleteKey(form.delete_key);
+  }
   const int64_t id = site.store.Add(post);
   res.status = 303;
   res.set_header("Location", "/posts/" + std::to_string(id));
@@ -49,19 +62,29 @@ void DeletePost(Site& site, const Call& call, http::Response& res) {
   auto post = FindPost(site, call.req.matches[1]);
   if (!post) return NotFound(res);
   const std::string key = call.Field("delete_key");
+  // The token given at posting deletes at once: it cannot be guessed, so its
+  // tries need no counting.
+  if (!key.empty() && key.size() <= 4 * kMaxDeleteKey && DeleteTokenMatches(key, store.DeleteTokenHash(post->id))) {
+    store.Remove(post->id);
+    SendHtml(res, 200, MessagePageHtml("削除しました", "No." + std::to_string(post->id) + " の投稿を削除しました。"));
+    return;
+  }
   std::string refusal;
   if (post->key_hash.empty())
     refusal = "この投稿には削除キーが設定されていないため、削除できません。";
   else if (key.empty() || key.size() > 4 * kMaxDeleteKey)
     refusal = "削除キーが違います。";
   if (refusal.empty()) {
-    // Counted before the slow hash is made, so guessing costs its wait, not our processor.
-    const int64_t wait = store.TakeDeleteTry(post->id, QDateTime::currentSecsSinceEpoch());
-    if (wait > 0) {
-      res.set_header("Retry-After", std::to_string(wait));
+    // Counted before the slow hash is made, so guessing costs its wait, not our
+    // processor. No Retry-After: when the next guess may come is no one's business.
+    if (!store.TakeDeleteTry(post->id, ClientOf(site.settings, call.req), QDateTime::currentSecsSinceEpoch())) {
       SendHtml(res, 429, PostPageHtml(*post, store.Place(post->figures.total), std::nullopt,
-                                      "削除キーの誤りが続いたため、" + std::to_string(wait) +
-                                          " 秒ほど待ってからお試しください。"));
+                                      "この投稿への削除キーの誤りが続いたため、しばらく（長くて 1 時間）"
+                                      "受け付けません。投稿時に示された削除トークンなら、すぐに削除できます。"));
+      return;
+    }
+    if (!TakeKeyHash(site)) {
+      SendHtml(res, 503, PostPageHtml(*post, store.Place(post->figures.total), std::nullopt, kKeyHashesBusy));
       return;
     }
     if (!DeleteKeyMatches(key, post->key_hash)) refusal = "削除キーが違います。";

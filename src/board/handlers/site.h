@@ -13,12 +13,18 @@ namespace k5::board {
 
 struct Site {
   Site(const Settings& s, Store& st)
-      : settings(s), store(st), posts(s.posts_per_minute), reads(s.reads_per_minute), medians(st) {}
+      : settings(s),
+        store(st),
+        posts(s.posts_per_minute),
+        reads(s.reads_per_minute),
+        key_hashes(s.key_hashes_per_minute),
+        medians(st) {}
 
   Settings settings;
   Store& store;
   RateLimit posts;
   RateLimit reads;
+  RateLimit key_hashes;  // one bucket, "board", for the whole board
   std::atomic<int> exports{0};  // CSV exports being streamed
   MediansCache medians;
 };

@@ -2,12 +2,41 @@
 // database's settings, and the store's start (migration, writer) and stop.
 #include "board/store/connection.h"
 
+#include <QSqlDriver>
+#include <sqlite3.h>
+
 #include <QUrl>
 #include <atomic>
 #include <mutex>
 #include <thread>
 
 namespace k5::board {
+
+namespace {
+
+// k5_fold(text): the text case-folded in every script, as the full-text index
+// folds it, so a search filtered row by row finds what the index counted
+// (SQLite's own LOWER and LIKE fold only ASCII).
+void Fold(sqlite3_context* context, int, sqlite3_value** args) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
+  if (!text) return sqlite3_result_null(context);
+  const QByteArray folded =
+      QString::fromUtf8(text, sqlite3_value_bytes(args[0])).toCaseFolded().toUtf8();
+  sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+void AddFold(QSqlDatabase& db) {
+  const QVariant handle = db.driver()->handle();
+  sqlite3* sqlite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                        ? *static_cast<sqlite3* const*>(handle.data())
+                        : nullptr;
+  if (!sqlite || sqlite3_create_function_v2(sqlite, "k5_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Fold,
+                                            nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw StoreError("cannot add the search's case folding to the SQLite connection");
+}
+
+}  // namespace
+
 
 namespace {
 std::atomic<int> store_count{0};
@@ -134,6 +163,7 @@ Store::Connection& Store::ThisThread() {
     c->Plain("PRAGMA journal_mode=WAL");
     c->Plain("PRAGMA synchronous=FULL");
     c->Plain("PRAGMA busy_timeout=10000");
+    AddFold(c->db);
   }
   slot = std::move(c);
   return *slot;

@@ -102,6 +102,15 @@ void GroupProcessors(SqlConnection& c, bool) {
   c.Plain("CREATE INDEX processors_by_posts ON processors (posts DESC, processor)");
 }
 
+// Delete tries counted in windows that end, per client and per post, in place
+// of the old count that never reset; and the hash of each post's delete token.
+void DeleteWindows(SqlConnection& c, bool) {
+  c.Plain("DROP TABLE IF EXISTS delete_tries");
+  c.Plain("CREATE TABLE delete_windows (post_id BIGINT NOT NULL, client TEXT NOT NULL, tries INTEGER NOT NULL,"
+          " window_end BIGINT NOT NULL, PRIMARY KEY (post_id, client))");
+  c.Plain("CREATE TABLE delete_tokens (post_id BIGINT PRIMARY KEY, token_hash TEXT NOT NULL)");
+}
+
 struct Migration {
   int version;  // what the step brings the database to
   Step step;
@@ -113,6 +122,7 @@ constexpr Migration kMigrations[] = {
     {3, SplitReports},
     {4, IndexFigures},
     {5, GroupProcessors},
+    {6, DeleteWindows},
 };
 
 // A step added without its number, or the newest version not raised with it,
@@ -147,10 +157,6 @@ void Migrate(SqlConnection& c, bool postgres) {
                        ", newer than this program's " + std::to_string(Store::kSchemaVersion));
     for (const Migration& m : kMigrations)
       if (m.version > version) m.step(c, postgres);
-    // Failed delete-key tries, per post; outside the numbered steps, as it holds
-    // nothing a post needs.
-    c.Plain("CREATE TABLE IF NOT EXISTS delete_tries (post_id BIGINT PRIMARY KEY,"
-            " failures INTEGER NOT NULL, wait_until BIGINT NOT NULL)");
     if (!has_row)
       c.Run("INSERT INTO schema_version (version) VALUES (?)", {Store::kSchemaVersion});
     else if (version != Store::kSchemaVersion)

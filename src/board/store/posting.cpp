@@ -63,6 +63,8 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
     if (id <= 0) throw StoreError("the new post has no number");
     c.Again("INSERT INTO post_reports (id, report, key_hash) VALUES (?, ?, ?)",
           {qlonglong(id), Q(p->report), Q(p->key_hash)});
+    if (!p->token_hash.empty())
+      c.Again("INSERT INTO delete_tokens (post_id, token_hash) VALUES (?, ?)", {qlonglong(id), Q(p->token_hash)});
     if (!postgres_)
       c.Again("INSERT INTO posts_text (rowid, cpu, os) VALUES (?, ?, ?)", {qlonglong(id), Q(f.cpu), Q(f.os)});
     c.Again("INSERT INTO total_bands (band, posts) VALUES (?, 1)"

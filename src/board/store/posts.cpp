@@ -130,6 +130,8 @@ bool Store::Remove(int64_t id) {
         return false;
       }
       c.Run("DELETE FROM post_reports WHERE id = ?", {qlonglong(id)});
+      c.Run("DELETE FROM delete_tokens WHERE post_id = ?", {qlonglong(id)});
+      c.Run("DELETE FROM delete_windows WHERE post_id = ?", {qlonglong(id)});
       if (!postgres_)
         c.Run("INSERT INTO posts_text (posts_text, rowid, cpu, os) VALUES ('delete', ?, ?, ?)",
               {qlonglong(id), cpu, os});
@@ -149,26 +151,32 @@ bool Store::Remove(int64_t id) {
   });
 }
 
-int64_t Store::TakeDeleteTry(int64_t id, int64_t now) {
-  // A few tries free, then a wait that doubles from 2 s up to an hour.
-  static const QString kWait = [] {
-    QString wait = QString("CASE WHEN delete_tries.failures < %1 THEN 0").arg(kFreeDeleteTries);
-    for (int failures = kFreeDeleteTries, seconds = kFirstDeleteWait; seconds < kLongestDeleteWait;
-         ++failures, seconds *= 2)
-      wait += QString(" WHEN delete_tries.failures = %1 THEN %2").arg(failures).arg(seconds);
-    return wait + QString(" ELSE %1 END").arg(kLongestDeleteWait);
-  }();
+bool Store::TakeDeleteTry(int64_t id, const std::string& client, int64_t now) {
   Connection& c = ThisThread();
-  // One statement, so that tries sent at once cannot all pass the same check.
-  QSqlQuery take = c.Run(
-      "INSERT INTO delete_tries (post_id, failures, wait_until) VALUES (?, 1, CAST(? AS BIGINT))"
-      " ON CONFLICT (post_id) DO UPDATE SET failures = delete_tries.failures + 1,"
-      " wait_until = CAST(? AS BIGINT) + " + kWait +
-      " WHERE delete_tries.wait_until <= CAST(? AS BIGINT)",
-      {qlonglong(id), qlonglong(now), qlonglong(now), qlonglong(now)});
-  if (take.numRowsAffected() > 0) return 0;
-  QSqlQuery q = c.Run("SELECT wait_until FROM delete_tries WHERE post_id = ?", {qlonglong(id)});
-  return q.next() ? std::max<int64_t>(1, q.value(0).toLongLong() - now) : 1;
+  // One statement per window, so that tries sent at once cannot all pass the
+  // same check. A window that has ended starts again with this try.
+  auto take = [&](const std::string& who, int limit) {
+    return c.Run("INSERT INTO delete_windows (post_id, client, tries, window_end) VALUES (?, ?, 1, CAST(? AS BIGINT))"
+                 " ON CONFLICT (post_id, client) DO UPDATE SET"
+                 " tries = CASE WHEN delete_windows.window_end <= CAST(? AS BIGINT) THEN 1"
+                 " ELSE delete_windows.tries + 1 END,"
+                 " window_end = CASE WHEN delete_windows.window_end <= CAST(? AS BIGINT) THEN CAST(? AS BIGINT)"
+                 " ELSE delete_windows.window_end END"
+                 " WHERE delete_windows.window_end <= CAST(? AS BIGINT) OR delete_windows.tries < ?",
+                 {qlonglong(id), Q(who), qlonglong(now + kDeleteWindow), qlonglong(now), qlonglong(now),
+                  qlonglong(now + kDeleteWindow), qlonglong(now), limit})
+               .numRowsAffected() > 0;
+  };
+  // The client's own window first: a stranger who spent his tries does not
+  // also spend the post's.
+  return take("client " + client, kDeleteTriesPerClient) && take("post", kDeleteTriesPerPost);
+}
+
+std::string Store::DeleteTokenHash(int64_t id) {
+  return Retrying([&](Connection& c) {
+    QSqlQuery q = c.Run("SELECT token_hash FROM delete_tokens WHERE post_id = ?", {qlonglong(id)});
+    return q.next() ? q.value(0).toString().toStdString() : std::string();
+  });
 }
 
 }  // namespace k5::board

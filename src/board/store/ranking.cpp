@@ -10,10 +10,11 @@ namespace k5::board {
 namespace {
 
 // A text anywhere in the CPU or the system text, any case, the typed text's LIKE
-// wildcards taken literally: escaped with `escape`.
-QString LikePattern(const std::string& filter, char escape) {
+// wildcards taken literally: escaped with `escape`. SQLite compares it with
+// k5_fold(), folded as the full-text index folds, in every script.
+QString LikePattern(const std::string& filter, char escape, bool fold) {
   std::string out = "%";
-  for (char c : Q(filter).toLower().toStdString()) {
+  for (char c : (fold ? Q(filter).toCaseFolded() : Q(filter).toLower()).toStdString()) {
     if (c == '%' || c == '_' || c == escape) out += escape;
     out += c;
   }
@@ -144,12 +145,13 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     QString from = " FROM posts";
     QString where;
     QVariantList values;
+    bool walk = false;  // a bounded walk of the page's order, the filter applied to what it reads
     if (!filtered) {
       if (!rq.rows_only) page.matching = c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands");
     } else {
-      const QString like = postgres_ ? LikePattern(rq.filter, '\\') : LikePattern(rq.filter, '!');
+      const QString like = postgres_ ? LikePattern(rq.filter, '\\', false) : LikePattern(rq.filter, '!', true);
       const QString like_where = postgres_ ? " WHERE (lower(cpu) LIKE ? OR lower(os) LIKE ?)"
-                                           : " WHERE (LOWER(cpu) LIKE ? ESCAPE '!' OR LOWER(os) LIKE ? ESCAPE '!')";
+                                           : " WHERE (k5_fold(cpu) LIKE ? ESCAPE '!' OR k5_fold(os) LIKE ? ESCAPE '!')";
       // Counted by the index, up to a bound: a common text is "at least" that many.
       const int64_t hits =
           postgres_ ? c.Number("SELECT COUNT(*) FROM (SELECT 1 FROM posts" + like_where + " LIMIT ?) AS hits",
@@ -170,6 +172,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
         // rows or more does.
         where = like_where;
         values = {like, like};
+        walk = page.matching_at_least && !rq.rows_only;
       }
       if (page.matching == 0) return page;
     }
@@ -224,9 +227,25 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     const bool column_descending = descending != backwards;
     const QString order = QString(" ORDER BY %1%2, posts.id%3")
                               .arg(column, column_descending ? " DESC" : "", backwards ? " DESC" : "");
+    if (walk) {
+      // The range conditions (after the filter's two values) go inside, on the
+      // column's index; the filter outside, on the rows the walk read.
+      const QString filter = where.left(where.indexOf(" AND ") < 0 ? where.size() : where.indexOf(" AND "));
+      const QString range = where.mid(filter.size());
+      QVariantList range_values = values.mid(2);
+      range_values << search_rows_.load();
+      from = " FROM (SELECT * FROM posts WHERE 1 = 1" + range + order + " LIMIT ?) AS posts";
+      where = filter;
+      values = range_values + values.mid(0, 2);
+    }
     values << limit + 1 << qlonglong(skip);
     QSqlQuery q = c.Run(QString("SELECT ") + kRankColumns + from + where + order + " LIMIT ? OFFSET ?", values);
     ReadPage(q, limit, backwards, page);
+    if (walk && int64_t(page.posts.size()) < limit) {
+      // A page not filled: cut if the walk stopped at its bound.
+      QVariantList walked = values.mid(0, values.size() - 4);
+      page.cut = c.Number("SELECT COUNT(*)" + from, walked) >= search_rows_.load();
+    }
     if (page.posts.empty() || rq.rows_only) return page;
 
     PlaceRows(c, page, !filtered && by_total);

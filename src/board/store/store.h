@@ -5,6 +5,7 @@
 // posting.cpp is the writer thread, ranking.cpp and posts.cpp read and delete.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -62,6 +63,9 @@ struct RankingPage {
   bool has_previous = false;
   bool has_next = false;
   bool searched = true;         // false: the filter was too short to search
+  // The search stopped after kSearchRowsExamined rows in the page's order
+  // without filling the page: later posts may match too.
+  bool cut = false;
 };
 
 // The fastest post of each CPU text, fastest first.
@@ -149,6 +153,8 @@ class Store {
   // The best post of each CPU text, by (total, number); from `after` on or up to `before`.
   CpuPage BestPerCpu(const std::optional<RankKey>& after, const std::optional<RankKey>& before, int limit);
   bool Remove(int64_t id);
+  // Rows of the ranking a search with many matches reads for one page.
+  void SetSearchRows(int rows) { search_rows_ = rows; }
 
   // processors.cpp. The medians of up to `groups` processors whose posts
   // changed since their last refresh; how many were refreshed.
@@ -160,13 +166,16 @@ class Store {
   std::vector<TotalBand> ProcessorHistogram(const std::string& processor);
   Standing StandingOf(const Post& post);
 
-  static constexpr int kSchemaVersion = 5;  // the newest step of migrations.cpp
+  static constexpr int kSchemaVersion = 6;  // the newest step of migrations.cpp
 
-  // Guessing delete keys: each try on post `id` is counted as failed before the
-  // key is checked (a success removes the post), and after a few the next try
-  // must wait, longer each time. 0 when this try may go ahead, else the seconds
-  // left to wait (the try is not counted). `now`: seconds since the epoch.
-  int64_t TakeDeleteTry(int64_t id, int64_t now);
+  // Guessing delete keys: each try on post `id` is counted before the key is
+  // checked (a success removes the post), in windows of an hour that start with
+  // a window's first try and are never lengthened: a few tries per client in
+  // its window, more per post in the post's. False when this try must wait for
+  // a window to end (at most an hour). `now`: seconds since the epoch.
+  bool TakeDeleteTry(int64_t id, const std::string& client, int64_t now);
+  // The hash of the delete token given when post `id` was made; "" for none.
+  std::string DeleteTokenHash(int64_t id);
 
  private:
   using Connection = SqlConnection;
@@ -182,6 +191,7 @@ class Store {
   std::vector<int64_t> Insert(Connection& c, const std::vector<const NewPost*>& posts);
 
   bool postgres_ = false;
+  std::atomic<int> search_rows_{kSearchRowsExamined};
   std::string driver_;
   std::string where_;
   std::string name_;  // prefix of this store's per-thread connection names

@@ -1,5 +1,6 @@
 // The API's JSON: a run, a page of runs with its links onward, one run with its
 // report, the answer to a new post and an error.
+#include "board/views/processors.h"
 #include "board/views/views.h"
 #include "report/json.h"
 
@@ -21,6 +22,7 @@ std::string RunJson(const Post& p) {
 std::string RunListJson(const RankingPage& rows, const RankingView& view) {
   std::string out = "{\"matching\": " + std::to_string(rows.matching) +
                     ", \"matching_at_least\": " + (rows.matching_at_least ? "true" : "false") +
+                    ", \"cut\": " + (rows.cut ? "true" : "false") +
                     ", \"page\": " + (view.page > 0 ? std::to_string(view.page) : "null") +
                     ", \"page_size\": " + std::to_string(kPageSize);
   const std::string view_query = ViewQuery(view);
@@ -39,8 +41,14 @@ std::string RunPageJson(const Post& post, int64_t place) {
   return RunJson(post) + ", \"place\": " + std::to_string(place) + ", \"report\": " + JsonString(post.report) + "}";
 }
 
-std::string CreatedJson(int64_t id, const std::string& url) {
-  return "{\"id\": " + std::to_string(id) + ", \"url\": " + JsonString(url) + "}";
+std::string CreatedJson(int64_t id, const std::string& url, const std::string& delete_token, const Post& post,
+                        const Standing& s) {
+  return "{\"id\": " + std::to_string(id) + ", \"url\": " + JsonString(url) +
+         ", \"delete_token\": " + JsonString(delete_token) + ", \"processor\": " + JsonString(post.processor) +
+         ", \"place\": " + std::to_string(s.place) + ", \"posts\": " + std::to_string(s.posts) +
+         ", \"processor_place\": " + std::to_string(s.processor_place) +
+         ", \"processor_posts\": " + std::to_string(s.processor_posts) +
+         ", \"standing\": " + JsonString(StandingText(s, post.figures.total)) + "}";
 }
 
 std::string ErrorJson(const std::string& message) { return "{\"error\": " + JsonString(message) + "}"; }

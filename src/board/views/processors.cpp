@@ -178,12 +178,4 @@ Html StandingHtml(const Post& post, const Standing& standing) {
   return out + Markup("</p>\n");
 }
 
-std::string CreatedWithStandingJson(int64_t id, const std::string& url, const Post& post, const Standing& s) {
-  return "{\"id\": " + std::to_string(id) + ", \"url\": " + JsonString(url) +
-         ", \"processor\": " + JsonString(post.processor) + ", \"place\": " + std::to_string(s.place) +
-         ", \"posts\": " + std::to_string(s.posts) + ", \"processor_place\": " + std::to_string(s.processor_place) +
-         ", \"processor_posts\": " + std::to_string(s.processor_posts) +
-         ", \"standing\": " + JsonString(StandingText(s, post.figures.total)) + "}";
-}
-
 }  // namespace k5::board

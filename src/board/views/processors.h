@@ -16,7 +16,6 @@ std::string StandingText(const Standing& standing, double total);
 // A post's standing for its page, with a link to its processor's page.
 Html StandingHtml(const Post& post, const Standing& standing);
 // The answer to POST /api/runs: the post's number and address, its processor and standing.
-std::string CreatedWithStandingJson(int64_t id, const std::string& url, const Post& post, const Standing& standing);
 Html ProcessorsPageHtml(const ProcessorsPage& page, const ProcessorQuery& query);
 // A processor's page: its medians against the board's, the distribution of its
 // totals and page `page` of its posts, `limit` a page.

@@ -55,6 +55,9 @@ Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
     Html a = *rel ? Markup("<a rel=\"") + Text(rel) + Markup("\" href=\"/?") : Markup("<a href=\"/?");
     return a + Text(q + query) + Markup("\">") + Text(text) + Markup("</a>");
   };
+  const std::string cut = "検索は順位の順に一定の件数を調べたところで打ち切りました。"
+                          "この先にも当てはまる投稿があるかもしれません。もっと詳しい文字で検索してください。";
+  if (page.cut) body += Markup("<p class=\"cut\">") + Text(cut) + Markup("</p>\n");
   if (page.posts.empty()) {
     std::string why = filter.empty() ? "まだ投稿がありません。" : "条件に合う投稿がありません。";
     if (!page.searched)

@@ -68,7 +68,10 @@ std::string RunListJson(const RankingPage& rows, const RankingView& view);
 // GET /api/runs/N: one run with its place and report.
 std::string RunPageJson(const Post& post, int64_t place);
 // POST /api/runs: the new post's number and address.
-std::string CreatedJson(int64_t id, const std::string& url);
+// The answer to a post made through the API: its address, its delete token (shown
+// this once) and where it stands.
+std::string CreatedJson(int64_t id, const std::string& url, const std::string& delete_token, const Post& post,
+                        const Standing& standing);
 std::string ErrorJson(const std::string& message);
 
 }  // namespace k5::board
