@@ -481,5 +481,76 @@ class Processors(unittest.TestCase):
         self.assertEqual({r[-1] for r in rows[1:]}, {"Intel Core i7-8700", "AMD Ryzen 7 5800X", "GenuineIntel(A/0/6)"})
 
 
+class ProcessorFilter(unittest.TestCase):
+    """The ranking narrowed to one processor: its posts alone, by total, each with
+    its place among all posts, across pages and in the API and CSV."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder_cm = Folder()
+        cls.folder = cls.folder_cm.__enter__()
+        cls.server = Server(fresh_database(cls.folder), *EXTRA)
+        # Two processors interleaved, more than a page of each, with tied totals.
+        cls.runs = []
+        for i in range(2 * PAGE + 20):
+            r = varied(i)
+            r["processor"] = "Intel(R) Core(TM) i5-6500 CPU @ 3.20GHz" if i % 2 else "AMD Ryzen 5 3600 6-Core Processor"
+            cls.runs.append(r)
+        cls.ids = post_all(cls.server, cls.runs)
+        totals = [sum(float(r["readouts"]["TIME%d" % k]) for k in range(1, 6)) for r in cls.runs]
+        cls.place = {i: 1 + sum(t < total for t in totals) for i, total in zip(cls.ids, totals)}
+        cls.intel = [i for i, _ in sorted(((i, t) for n, (i, t) in enumerate(zip(cls.ids, totals)) if n % 2),
+                                          key=lambda p: (p[1], p[0]))]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        cls.folder_cm.__exit__(None, None, None)
+
+    def test_pages_by_number_keep_the_filter(self):
+        rows, path = [], "/?processor=" + urllib.parse.quote("Intel Core i5-6500")
+        while path:
+            status, _, page = self.server.get(path)
+            self.assertEqual(status, 200, path)
+            self.assertIn("CPU「Intel Core i5-6500」の投稿だけ", page)
+            rows += ranking_rows(page)
+            path = link(page, "next")
+            self.assertTrue(path is None or "processor=Intel%20Core%20i5-6500&page=" in path, path)
+        self.assertEqual([i for _, i in rows], self.intel)
+        self.assertEqual([p for p, _ in rows], [self.place[i] for i in self.intel])
+
+    def test_the_api_and_csv_keep_the_filter(self):
+        path, ids = "/api/runs?processor=Intel%20Core%20i5-6500&sort=fps", []
+        while path:
+            status, body = self.server.api(path)
+            self.assertEqual(status, 200)
+            self.assertEqual(body["matching"], len(self.intel))
+            self.assertEqual({r["processor"] for r in body["runs"]}, {"Intel Core i5-6500"})
+            self.assertEqual([r["place"] for r in body["runs"]], [self.place[r["id"]] for r in body["runs"]])
+            ids += [r["id"] for r in body["runs"]]
+            path = body.get("next")
+        self.assertEqual(ids, self.intel)  # by total: a processor's posts are not sorted otherwise
+        _, _, text = self.server.get("/ranking.csv?processor=AMD%20Ryzen%205%203600")
+        rows = list(csv.reader(io.StringIO(text)))[1:]
+        self.assertEqual(len(rows), len(self.runs) - len(self.intel))
+        self.assertEqual({r[-1] for r in rows}, {"AMD Ryzen 5 3600"})
+
+    def test_an_unknown_processor_is_an_empty_page(self):
+        for name in ["nothing", "' OR 1=1 --", "Intel Core i5-6500%", "x" * 600]:
+            quoted = urllib.parse.quote(name)
+            status, _, page = self.server.get("/?processor=" + quoted)
+            self.assertEqual(status, 200, name)
+            self.assertEqual(ranking_rows(page), [], name)
+            self.assertIn("条件に合う投稿がありません。", page)
+            status, body = self.server.api("/api/runs?processor=" + quoted)
+            self.assertEqual((status, body["matching"], body["runs"]), (200, 0, []), name)
+
+    def test_the_processor_page_links_to_its_ranking(self):
+        _, _, page = self.server.get("/processor?name=" + urllib.parse.quote("AMD Ryzen 5 3600"))
+        target = re.search(r'<a href="(/\?processor=[^"]*)"', page).group(1)
+        _, _, ranking = self.server.get(html.unescape(target))
+        self.assertEqual(len(ranking_rows(ranking)), PAGE)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -57,6 +57,12 @@ std::optional<RankingView> ViewOf(const Call& call) {
   const auto order = ParseRankOrder(call.Query("sort"));
   if (!order) return std::nullopt;
   view.order = *order;
+  // A processor's posts are read by total from their index; no search within them.
+  view.processor = call.Query("processor");
+  if (!view.processor.empty()) {
+    view.filter.clear();
+    view.order = RankOrder::kTotal;
+  }
   view.after = ParseRankKey(call.Query("after"));
   if (!view.after) view.before = ParseRankKey(call.Query("before"));
   if (view.after || view.before) {

@@ -133,7 +133,9 @@ double TotalBandStart(int64_t band) {
 RankingPage Store::Ranking(const RankingQuery& rq) {
   return Retrying([&](Connection& c) {
     RankingPage page;
-    const bool filtered = !rq.filter.empty();
+    const bool by_processor = !rq.processor.empty();
+    const bool filtered = !by_processor && !rq.filter.empty();
+    const bool narrowed = filtered || by_processor;
     const bool by_total = rq.order == RankOrder::kTotal;
     const int limit = std::max(1, rq.limit);
     if (filtered && Q(rq.filter).size() < kMinFilter) {
@@ -146,7 +148,16 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     QString where;
     QVariantList values;
     bool walk = false;  // a bounded walk of the page's order, the filter applied to what it reads
-    if (!filtered) {
+    if (by_processor) {
+      // Its posts come from posts_by_processor in the order of their totals.
+      if (!rq.rows_only) {
+        page.matching = c.Number("SELECT COALESCE(MAX(posts), 0) FROM processors WHERE processor = ?",
+                                 {Q(rq.processor)});
+        if (page.matching == 0) return page;
+      }
+      where = " WHERE posts.processor = ?";
+      values = {Q(rq.processor)};
+    } else if (!filtered) {
       if (!rq.rows_only) page.matching = c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands");
     } else {
       const QString like = postgres_ ? LikePattern(rq.filter, '\\', false) : LikePattern(rq.filter, '!', true);
@@ -176,7 +187,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       }
       if (page.matching == 0) return page;
     }
-    if (!filtered) where = " WHERE 1 = 1";
+    if (!narrowed) where = " WHERE 1 = 1";
 
     // The sorted column; FPS runs highest first, ties by number either way.
     const QString column = QString("posts.") + (by_total ? "total" : RankOrderName(rq.order));
@@ -201,7 +212,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     } else if (rq.page > 1) {
       page.has_previous = true;
       const int64_t offset = (rq.page - 1) * int64_t(limit);
-      if (filtered || !by_total) {
+      if (narrowed || !by_total) {
         if (rq.page > kNumberedPages) return page;
         skip = offset;
       } else {
@@ -248,7 +259,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     }
     if (page.posts.empty() || rq.rows_only) return page;
 
-    PlaceRows(c, page, !filtered && by_total);
+    PlaceRows(c, page, !narrowed && by_total);
     return page;
   });
 }

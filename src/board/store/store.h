@@ -47,6 +47,7 @@ double RankValue(const Post& post, RankOrder order);
 
 struct RankingQuery {
   std::string filter;               // CPU or system text; fewer than kMinFilter characters: no search
+  std::string processor;            // one processor's posts (its grouping key); the filter is then not used
   RankOrder order = RankOrder::kTotal;
   int64_t page = 1;                 // used when neither `after` nor `before` is given
   std::optional<RankKey> after;     // the page that follows this row

@@ -46,6 +46,7 @@ std::optional<RankKey> ParseRankKey(const std::string& text) {
 RankingQuery QueryOf(const RankingView& view) {
   RankingQuery q;
   q.filter = view.filter;
+  q.processor = view.processor;
   q.page = std::max<int64_t>(view.page, 1);
   q.after = view.after;
   q.before = view.before;
@@ -57,6 +58,7 @@ RankingQuery QueryOf(const RankingView& view) {
 std::string ViewQuery(const RankingView& view) {
   std::string out;
   if (!view.filter.empty()) out = "q=" + QueryPart(view.filter);
+  if (!view.processor.empty()) out = "processor=" + QueryPart(view.processor);
   if (view.order != RankOrder::kTotal) out += (out.empty() ? "sort=" : "&sort=") + std::string(RankOrderName(view.order));
   return out;
 }

@@ -108,7 +108,8 @@ Html ProcessorPageHtml(const ProcessorRow& row, const std::vector<Post>& posts, 
   }
   if (!histogram.empty())
     body += Markup("<h2>この CPU の合計の分布</h2>\n") + HistogramSvg(histogram, row.medians.total, 0);
-  body += Markup("<h2>この CPU の投稿（合計の速い順）</h2>\n<table class=\"ranking\"><thead><tr><th>順位</th>"
+  body += Markup("<h2>この CPU の投稿（合計の速い順）</h2>\n<p><a href=\"/?processor=") + Text(Encoded(row.processor)) +
+          Markup("\">") + Text("この CPU の投稿をランキングで見る（総合順位つき）") + Markup("</a></p>\n<table class=\"ranking\"><thead><tr><th>順位</th>"
                  "<th>合計 (秒)</th><th>Pass Ⅰ</th><th>Pass Ⅱ</th><th>Pass Ⅲ</th><th>Pass Ⅳ</th><th>Pass Ⅴ</th>"
                  "<th>FPS</th><th>CPU</th><th>クロック</th><th>OS</th><th>名前</th><th>投稿日時 (") +
           Text(ZoneName()) + Markup(")</th></tr></thead><tbody>\n");

@@ -28,6 +28,10 @@ std::string OrderText(RankOrder order) {
 
 // A column header that sorts the ranking by its figure; the current one marked.
 Html SortHeader(const RankingView& view, RankOrder order, const std::string& label) {
+  // One processor's posts come by total only.
+  if (!view.processor.empty())
+    return (order == RankOrder::kTotal ? Markup("<th class=\"sorted\" aria-sort=\"ascending\">") : Markup("<th>")) +
+           Text(label) + Markup("</th>");
   RankingView target = view;
   target.order = order;
   const std::string query = ViewQuery(target);
@@ -43,12 +47,19 @@ Html SortHeader(const RankingView& view, RankOrder order, const std::string& lab
 
 Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
   const std::string& filter = view.filter;
-  Html body = Markup("<form method=\"get\" action=\"/\" class=\"filter\"><label>CPU・OS で絞り込む "
-                     "<input type=\"search\" name=\"q\" maxlength=\"100\" value=\"") +
-              Text(filter) + Markup("\"></label> ");
-  if (view.order != RankOrder::kTotal)
-    body += Markup("<input type=\"hidden\" name=\"sort\" value=\"") + Text(RankOrderName(view.order)) + Markup("\">");
-  body += Markup("<button type=\"submit\">検索</button></form>\n");
+  const bool by_processor = !view.processor.empty();
+  Html body;
+  if (by_processor) {
+    body = Markup("<p class=\"filter\">") + Text("CPU「" + view.processor + "」の投稿だけを表示しています。") +
+           Markup(" <a href=\"/\">すべての投稿を表示</a></p>\n");
+  } else {
+    body = Markup("<form method=\"get\" action=\"/\" class=\"filter\"><label>CPU・OS で絞り込む "
+                  "<input type=\"search\" name=\"q\" maxlength=\"100\" value=\"") +
+           Text(filter) + Markup("\"></label> ");
+    if (view.order != RankOrder::kTotal)
+      body += Markup("<input type=\"hidden\" name=\"sort\" value=\"") + Text(RankOrderName(view.order)) + Markup("\">");
+    body += Markup("<button type=\"submit\">検索</button></form>\n");
+  }
   const std::string view_query = ViewQuery(view);
   const std::string q = view_query.empty() ? "" : view_query + "&";
   auto link = [&](const char* rel, const std::string& query, const std::string& text) {
@@ -59,7 +70,7 @@ Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
                           "この先にも当てはまる投稿があるかもしれません。もっと詳しい文字で検索してください。";
   if (page.cut) body += Markup("<p class=\"cut\">") + Text(cut) + Markup("</p>\n");
   if (page.posts.empty()) {
-    std::string why = filter.empty() ? "まだ投稿がありません。" : "条件に合う投稿がありません。";
+    std::string why = filter.empty() && !by_processor ? "まだ投稿がありません。" : "条件に合う投稿がありません。";
     if (!page.searched)
       why = "検索する文字を " + std::to_string(kMinFilter) + " 文字以上入力してください。";
     else if (page.matching > 0)

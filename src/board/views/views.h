@@ -17,6 +17,7 @@ namespace k5::board {
 // What a ranking address asks for: ?q=, then ?page=, ?after= or ?before=.
 struct RankingView {
   std::string filter;
+  std::string processor;  // ?processor=: one processor's posts, by total; `filter` is then empty
   RankOrder order = RankOrder::kTotal;  // ?sort=
   int64_t page = 1;  // 0: reached from a neighbouring page's row (after/before)
   std::optional<RankKey> after;
