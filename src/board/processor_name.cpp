@@ -1,5 +1,7 @@
 #include "board/processor_name.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 #include <QString>
 
@@ -9,12 +11,54 @@ namespace {
 
 QString Utf16(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
+// Cyrillic and Greek letters drawn as Latin ones.
+constexpr struct {
+  char16_t from;
+  char to;
+} kLookalikes[] = {
+    {u'А', 'A'}, {u'В', 'B'}, {u'Е', 'E'}, {u'К', 'K'}, {u'М', 'M'}, {u'Н', 'H'}, {u'О', 'O'}, {u'Р', 'P'},
+    {u'С', 'C'}, {u'Т', 'T'}, {u'У', 'Y'}, {u'Х', 'X'}, {u'І', 'I'}, {u'Ј', 'J'}, {u'Ѕ', 'S'}, {u'а', 'a'},
+    {u'е', 'e'}, {u'о', 'o'}, {u'р', 'p'}, {u'с', 'c'}, {u'у', 'y'}, {u'х', 'x'}, {u'і', 'i'}, {u'ј', 'j'},
+    {u'ѕ', 's'}, {u'һ', 'h'}, {u'ԁ', 'd'}, {u'ӏ', 'l'},
+    {u'Α', 'A'}, {u'Β', 'B'}, {u'Ε', 'E'}, {u'Ζ', 'Z'}, {u'Η', 'H'}, {u'Ι', 'I'}, {u'Κ', 'K'}, {u'Μ', 'M'},
+    {u'Ν', 'N'}, {u'Ο', 'O'}, {u'Ρ', 'P'}, {u'Τ', 'T'}, {u'Υ', 'Y'}, {u'Χ', 'X'}, {u'α', 'a'}, {u'ι', 'i'},
+    {u'κ', 'k'}, {u'ν', 'v'}, {u'ο', 'o'}, {u'ρ', 'p'}, {u'υ', 'u'},
+};
+
+// One spelling of a text for grouping: compatibility forms (full-width letters,
+// no-break spaces) as their plain ones, then, in a word that has Latin letters
+// or digits, the lookalike letters as Latin; a word wholly in another script
+// stays as it is. NFKC may lengthen a text ("㍿" is four letters): kept to
+// the room of the text or of a name sent, whichever is larger.
+QString Folded(const QString& text) {
+  QString out = text.normalized(QString::NormalizationForm_KC);
+  const qsizetype room = std::max<qsizetype>(text.size(), qsizetype(kMaxProcessorName));
+  if (out.size() > room) out.truncate(out[room - 1].isHighSurrogate() ? room - 1 : room);
+  auto in_word = [](QChar c) { return c.isLetterOrNumber() || c.isMark(); };
+  for (qsizetype start = 0; start < out.size();) {
+    if (!in_word(out[start])) {
+      ++start;
+      continue;
+    }
+    qsizetype end = start;
+    bool latin = false;
+    for (; end < out.size() && in_word(out[end]); ++end)
+      latin = latin || (out[end].unicode() < 0x80 && out[end].isLetterOrNumber()) || out[end].script() == QChar::Script_Latin;
+    for (qsizetype i = start; latin && i < end; ++i)
+      for (const auto& l : kLookalikes)
+        if (out[i].unicode() == l.from) out[i] = QChar(l.to);
+    start = end;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string NormalizedProcessorName(std::string_view name) {
-  QString text = Utf16(name);
   // Compiled once: each post passes here.
   static const QRegularExpression kMarks(R"(\((R|TM|C)\)|[®™©])", QRegularExpression::CaseInsensitiveOption);
+  // The marks go before NFKC too, which spells "™" as "TM".
+  QString text = Folded(Utf16(name).replace(kMarks, ""));
   static const QRegularExpression kBlanks(R"(\s+)");
   static const QRegularExpression kClock(R"(\s*@?\s*\d+(\.\d+)?\s*[GM]Hz$)", QRegularExpression::CaseInsensitiveOption);
   static const QRegularExpression kTail(R"(\s+((\d+|Dual|Quad|Six|Eight)-Core\s+)?(Processor|CPU)$)",
@@ -53,7 +97,7 @@ std::string CpuTextWithoutClock(std::string_view cpu) {
 
 std::string ProcessorGroup(std::string_view name, std::string_view cpu) {
   std::string normal = NormalizedProcessorName(name);
-  return normal.empty() ? CpuTextWithoutClock(cpu) : normal;
+  return normal.empty() ? CpuTextWithoutClock(Folded(Utf16(cpu)).toStdString()) : normal;
 }
 
 }  // namespace k5::board

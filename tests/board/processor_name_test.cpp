@@ -37,8 +37,24 @@ TEST(ProcessorName, OneSpellingPerModel) {
       {"Common KVM processor", "Common KVM"},
       {"   ", ""},
       {"", ""},
+      // One model however its letters are drawn: NFKC, and lookalike letters
+      // folded in words that have Latin ones; a word in another script stays.
+      {"Intel(R) Core(TM) i7-8700 CPU\u00a0@\u00a03.20GHz", "Intel Core i7-8700"},
+      {"\u00a0Intel(R)\u00a0Core(TM)\u00a0i7-8700\u00a0CPU @ 3.20GHz", "Intel Core i7-8700"},
+      {"ＩＮＴＥＬ（Ｒ） Ｃｏｒｅ（ＴＭ） ｉ７－８７００ ＣＰＵ ＠ ３．２０ＧＨｚ", "INTEL Core i7-8700"},
+      {"Intel(R) Сore(TM) і7-8700 CPU @ 3.20GHz", "Intel Core i7-8700"},  // Cyrillic С, і
+      {"ΑΜD Ryzen 7 5800X 8-Core Processor", "AMD Ryzen 7 5800X"},      // Greek Α, Μ
+      {"Intel® Core™ i5-6200U CPU @ 2.30GHz", "Intel Core i5-6200U"},
+      {"Intel Core i5-6200U\u2122", "Intel Core i5-6200U"},
+      {"Байкал BE-M1000", "Байкал BE-M1000"},
+      {"Эльбрус-8С", "Эльбрус-8C"},
+      {"㍿", "株式会社"},
   };
   for (const auto& c : cases) EXPECT_EQ(NormalizedProcessorName(c.name), c.expected) << c.name;
+  // A name NFKC lengthens stays within what a name may be.
+  std::string long_name;
+  for (size_t i = 0; i < kMaxProcessorName; ++i) long_name += "㍿";
+  EXPECT_EQ(NormalizedProcessorName(long_name).size(), kMaxProcessorName * 3);  // 株式会社… cut at 200
 }
 
 // Without a name, the CPU text groups the post, less the clock of its one run.
@@ -52,6 +68,10 @@ TEST(ProcessorName, CpuTextLosesItsClock) {
       {"", "AuthenticAMD(A/2/0:3.7001GHz)", "AuthenticAMD(A/2/0)"},
       {"", "GenuineIntel(6/5/2:448.27MHz)", "GenuineIntel(6/5/2)"},
       {"", "CyrixInstead(0.2333GHz)", "CyrixInstead"},
+      {"", "GеnuineIntel(A/0/6:2.5999GHz)", "GenuineIntel(A/0/6)"},  // Cyrillic е
+      {"", "GenuineIntel(A/0/6:2.5999GHz)", "GenuineIntel(A/0/6)"},
+      {"", "ＧｅｎｕｉｎｅＩｎｔｅｌ（Ａ/0/6:2.5999ＧＨｚ）", "GenuineIntel(A/0/6)"},
+      {"", "GenuineIntel(A/0/6:2.5999GHz)\u00a0x", "GenuineIntel(A/0/6) x"},
       {"", "GenuineIntel(6/5/2)", "GenuineIntel(6/5/2)"},
       {"", "Unknown", "Unknown"},
       {"", "AuthenticAMD(19/21/0:3.80GHz) AMD Ryzen 7", "AuthenticAMD(19/21/0) AMD Ryzen 7"},
