@@ -322,6 +322,24 @@ class NewestAndTimes(unittest.TestCase):
                     server.stop()
 
 
+class MediansShown(unittest.TestCase):
+    def test_a_median_between_two_posts_is_shown_as_the_figures_give_it(self):
+        def with_pass1(text, total):
+            r = run(60)
+            r["readouts"].update({"TIME1": text, "TIMEALL": total})
+            return r
+        with Folder() as folder:
+            server = Server(fresh_database(folder), *EXTRA)
+            try:
+                first, _ = post_all(server, [with_pass1("10.99", "65.87"), with_pass1("11.00", "65.88")], clients=1)
+                _, _, page = server.get("/posts/%d" % first)
+                medians = dict(re.findall(r'<line class="median"[^>]* data-figure="(\w+)" data-value="([^"]*)"', page))
+                self.assertEqual((medians["pass1"], medians["total"]), ("10.995", "65.875"))
+                self.assertIn("中央値 10.995 秒", page)
+            finally:
+                server.stop()
+
+
 class MediansOfALargeBoard(unittest.TestCase):
     def test_beyond_the_exact_bound_the_medians_come_from_posts_spread_over_the_board(self):
         n = 30000  # beyond the bound up to which the medians are exact

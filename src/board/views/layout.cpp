@@ -38,7 +38,11 @@ std::string Fixed(double value, int decimals) {
 }
 
 double FigureOf(const RunFigures& f, size_t i) { return i < 5 ? f.passes[i] : i == 5 ? f.total : f.fps; }
-double MedianOf(const FigureMedians& m, size_t i) { return i < 5 ? m.passes[i] : i == 5 ? m.total : m.fps; }
+// A median of an even count is the mean of two figures in hundredths: shown to the
+// thousandth it is exact, where the sum's rounding would show 10.995000000000001.
+double MedianOf(const FigureMedians& m, size_t i) {
+  return std::round((i < 5 ? m.passes[i] : i == 5 ? m.total : m.fps) * 1000) / 1000;
+}
 // What a bar can be drawn of: a figure that is neither negative nor unknown.
 double Drawable(double v) { return std::isfinite(v) && v > 0 ? v : 0; }
 std::string WithUnit(double v, size_t i) { return FigureText(v) + (i == 6 ? "" : " 秒"); }
