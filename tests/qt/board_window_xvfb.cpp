@@ -34,22 +34,12 @@
 #include "qt/main_window.h"
 #include "qt/time_source.h"
 #include "support/test_paths.h"
+#include "support/wait_until.h"
 
 namespace k5 {
 namespace {
 
 const char* const kBoardTitle = "KAVRO結果掲示板 テスト";
-
-// Generous: a page of a busy machine's browser engine can take long.
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 90000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 // Answers GET /board and GET /elsewhere with a small page each; counts the
 // board's requests so that a test sees every load reach the server.

@@ -16,19 +16,10 @@
 #include "platform/registry.h"
 #include "qt/system_source.h"
 #include "qt/test_window.h"
+#include "support/wait_until.h"
 
 namespace k5 {
 namespace {
-
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 60000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 std::string ExpectedScreen() {
   QByteArray size = qgetenv("KAVRO5_SCREEN");
@@ -62,7 +53,7 @@ TEST_F(DesktopScale, TheTestWindowShowsTheCanvasPixelForPixel) {
     for (int x = 0; x < kClientWidth; ++x)
       if ((x + y) % 3 == 0) canvas.SetPixels(x, y, static_cast<uint32_t>((x * 7919 + y * 104729) & 0xFFFFFF));
   form2.Show();
-  ASSERT_TRUE(WaitUntil([&] { return form2.windowHandle() && form2.windowHandle()->isExposed(); }));
+  ASSERT_TRUE(WaitUntil([&] { return form2.windowHandle() && form2.windowHandle()->isExposed(); }, 60000));
   form2.RepaintNow();
   const QImage shown = form2.screen()->grabWindow(form2.winId()).toImage().convertToFormat(QImage::Format_RGB32);
   const double ratio = form2.devicePixelRatioF();

@@ -23,20 +23,10 @@
 #include "qt/test_window.h"
 #include "support/frame_fakes.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 
 namespace k5 {
 namespace {
-
-// Generous: a busy machine's X server can take long to show a window.
-bool WaitUntil(const std::function<bool()>& done, int timeout_ms = 90000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeout_ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 // _NET_WM_NAME (UTF-8, what current window managers show) and WM_NAME (what
 // older ones show) of a shown window, as xprop prints them in a UTF-8 locale.
