@@ -12,7 +12,7 @@ import urllib.parse
 
 BOARD = os.environ.get("KAVRO5_BOARD_BIN", "")
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures")
-# "sqlite" or "postgresql": the latter runs inside pg_virtualenv, whose PG* variables
+# "sqlite" or "postgresql": the latter runs beside pg_cluster.sh, whose PG* variables
 # say where the throwaway cluster is.
 DB_KIND = os.environ.get("KAVRO5_BOARD_DB", "sqlite")
 

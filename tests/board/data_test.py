@@ -1,5 +1,5 @@
 """The ranking at scale, against a real kavro5-board on 127.0.0.1 (SQLite, or
-PostgreSQL inside pg_virtualenv): pages read from a row on (next/previous) and by
+PostgreSQL beside pg_cluster.sh): pages read from a row on (next/previous) and by
 number visit every post once in order; tied totals share one place on the ranking
 and on the post's page; a page past the end says so; a search counts exactly up to
 a bound and "at least" beyond; a board of an earlier schema is brought up to date

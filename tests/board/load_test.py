@@ -15,6 +15,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from board_server import DB_KIND, Folder, Server, fresh_database, report_blocks  # noqa: E402
+
+# Restarts the throwaway server this suite runs beside.
+PG_CLUSTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pg_cluster.sh")
 from server_test import sql  # noqa: E402
 
 CLIENTS = 16
@@ -166,7 +169,7 @@ class LoadTest:
         back = []
 
         def restart_database():
-            subprocess.run(["pg_ctlcluster", os.environ.get("PGVERSION", "15"), "regress", "restart", "-m", "fast"],
+            subprocess.run([PG_CLUSTER, "--restart"],
                            check=True, capture_output=True)
             restarted = time.monotonic()
             # Wait (bounded) for the first page the board answers after it.
@@ -198,7 +201,7 @@ class LoadTest:
                 t.start()
             for t in warm:
                 t.join()
-            subprocess.run(["pg_ctlcluster", os.environ.get("PGVERSION", "15"), "regress", "restart", "-m", "fast"],
+            subprocess.run([PG_CLUSTER, "--restart"],
                            check=True, capture_output=True)
             answers = []
             for i in range(16):

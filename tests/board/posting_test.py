@@ -1,5 +1,5 @@
 """What a post may carry, against a real kavro5-board on an ephemeral 127.0.0.1
-port (SQLite, or PostgreSQL inside pg_virtualenv): a delete key never shown by
+port (SQLite, or PostgreSQL beside pg_cluster.sh): a delete key never shown by
 any route, figures no run could give, over-long or control texts, delete keys
 that are short, guessed or typed full-width, the computer's name and folder
 hidden on request, a comment's line breaks, and the keeper's `delete N`."""
@@ -251,7 +251,14 @@ class DeleteKeys(BoardCase):
                     return server.post_form("/posts/%d/delete" % pid, {"delete_key": typed}, who)
 
                 def post_id(block):
-                    return new_id(server.post_json({"report": block, "delete_key": key})[2])
+                    pid = new_id(server.post_json({"report": block, "delete_key": key})[2])
+                    # The same key at a thousandth of the cost: what is under test is
+                    # the counting of tries, and this suite makes some sixty of them.
+                    salt = os.urandom(16)
+                    digest = hashlib.pbkdf2_hmac("sha256", key.encode(), salt, 100, 32)
+                    sql(db, ["UPDATE post_reports SET key_hash = 'pbkdf2-sha256-nfkc$100$%s$%s' WHERE id = %d"
+                             % (salt.hex(), digest.hex(), pid)])
+                    return pid
 
                 pid = post_id(BLOCKS[0])
                 for i in range(5):

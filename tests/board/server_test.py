@@ -1,6 +1,6 @@
 """The board server's routes, validation, escaping, limits, delete keys and
 migrations, against a real kavro5-board on an ephemeral 127.0.0.1 port, with
-SQLite or (inside pg_virtualenv) PostgreSQL."""
+SQLite or (beside pg_cluster.sh) PostgreSQL."""
 import json
 import os
 import re
@@ -29,12 +29,16 @@ def sql(db, statements):
     """Runs statements on the board's database from outside; the last one's rows."""
     if DB_KIND == "postgresql":
         name = db.rsplit("/", 1)[1]
-        rows = []
-        for s in statements:
-            out = subprocess.run(["psql", "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-d", name, "-c", s],
-                                 check=True, capture_output=True, text=True).stdout
-            rows = [tuple(line.split("|")) for line in out.splitlines()]
-        return rows
+        out = ""
+        # Each statement on its own as before, in two psql processes, not one each
+        # (a fixture of hundreds of statements took half a minute): the others
+        # first, their rows unread, then the last.
+        for batch in (statements[:-1], statements[-1:]):
+            if batch:
+                out = subprocess.run(["psql", "-X", "-q", "-At", "-v", "ON_ERROR_STOP=1", "-d", name] +
+                                     [arg for s in batch for arg in ("-c", s)],
+                                     check=True, capture_output=True, text=True).stdout
+        return [tuple(line.split("|")) for line in out.splitlines()]
     with sqlite3.connect(db) as c:
         rows = []
         for s in statements:

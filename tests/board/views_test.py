@@ -1,5 +1,5 @@
 """Views of the ranking, against a real kavro5-board on 127.0.0.1 (SQLite, or
-PostgreSQL inside pg_virtualenv): sorted by each pass or FPS, paged by number and
+PostgreSQL beside pg_cluster.sh): sorted by each pass or FPS, paged by number and
 from a row across the numbered pages without losing or repeating a post; the
 fastest post of each CPU text as posts come and go; the whole ranking view as a
 streamed CSV whose size leaves the server's memory alone."""
@@ -16,7 +16,7 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from board_server import Folder, Server, fresh_database  # noqa: E402
+from board_server import BOARD, Folder, Server, fresh_database  # noqa: E402
 from data_test import EXTRA, PAGE, link, post_all, ranking_rows  # noqa: E402
 
 SORTS = ["pass1", "pass2", "pass3", "pass4", "pass5", "fps"]
@@ -337,9 +337,6 @@ class CsvExport(unittest.TestCase):
             finally:
                 del os.environ["MALLOC_ARENA_MAX"]
             try:
-                with open("/proc/%d/maps" % server.pid) as f:
-                    if "libasan" in f.read():
-                        self.skipTest("a sanitizer build keeps freed memory aside: its peak says nothing here")
                 status_and_body(server.port, "/ranking.csv")
                 with open("/proc/%d/clear_refs" % server.pid, "w") as f:
                     f.write("5")  # the peak starts again from now
@@ -356,6 +353,9 @@ class CsvExport(unittest.TestCase):
             finally:
                 server.stop()
 
+        with open(BOARD, "rb") as f:
+            if b"libasan.so" in f.read():  # before the thousands of posts, not after them
+                self.skipTest("a sanitizer build keeps freed memory aside: its peak says nothing here")
         with Folder() as folder:
             db = fresh_database(folder)
             small_posts, big_posts = 2000, 8000
