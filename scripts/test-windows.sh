@@ -13,6 +13,8 @@ scripts/wine-prefix.sh "$BUILD_DIR/wineprefix"
 export WINEPREFIX=$(realpath "$BUILD_DIR/wineprefix")
 wineserver -k 2>/dev/null || true
 status=0
-scripts/xvfb-run.sh ctest --test-dir "$BUILD_DIR" --output-on-failure ${CTEST_ARGS:-} || status=$?
+# Two at a time: the whole runs beside the core suite; the tests that need the
+# desktop or the registry to themselves are marked to run alone.
+scripts/xvfb-run.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 ${CTEST_ARGS:-} || status=$?
 wineserver -k 2>/dev/null || true
 exit $status

@@ -31,7 +31,8 @@ target_link_libraries(kavro5_win_tests PRIVATE kavro5_win kavro5_src_headers gte
 target_include_directories(kavro5_win_tests PRIVATE ${WIN_TEST_DIR})
 add_test(NAME win.front_end_tests
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh ${KAVRO5_WINEPREFIX} $<TARGET_FILE:kavro5_win_tests>)
-set_tests_properties(win.front_end_tests PROPERTIES TIMEOUT 300)
+# Its windows take the focus and read the desktop: alone on it.
+set_tests_properties(win.front_end_tests PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
 # One whole headless run, as a user starts it, in a folder with an earlier run.
 add_test(NAME win.headless_run
@@ -64,4 +65,5 @@ set_tests_properties(win.post PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77
 # (scripts/build-windows.sh makes it).
 add_test(NAME win.installer COMMAND bash ${WIN_TEST_DIR}/scripts/windows/installer.sh
                                     ${CMAKE_BINARY_DIR}/kavro5-${PROJECT_VERSION}-setup.exe)
-set_tests_properties(win.installer PROPERTIES TIMEOUT 900)
+# It changes the prefix's registry and Start menu: nothing beside it.
+set_tests_properties(win.installer PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE)
