@@ -11,10 +11,13 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 system='^(script\.|board\.(browser|load\.|nginx|hostile|pictures)|board_window$|window_titles$|desktop_scale\.)'
 select=()
+jobs=-j2
 case "${1:-}" in
   "") ;;
-  --system) select=(-R "$system") ;;
+  # Two processors' worth of tests at once, and beside them the hostile
+  # clients, which mostly wait (tests/CMakeLists.txt).
+  --system) select=(-R "$system" --resource-spec-file "$PWD/tests/processors.json"); jobs=-j3 ;;
   --unit) select=(-E "$system") ;;
   *) echo "usage: scripts/test.sh [--system|--unit]" >&2; exit 2 ;;
 esac
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 "${select[@]}" ${CTEST_ARGS:-}
+ctest --test-dir "$BUILD_DIR" --output-on-failure "$jobs" "${select[@]}" ${CTEST_ARGS:-}
