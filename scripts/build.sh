@@ -31,7 +31,11 @@ fi
 # library such as Qt WebEngine is looked for at configure time).
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ] || [ ${#options[@]} -gt 0 ] ||
    [ /var/lib/dpkg/status -nt "$BUILD_DIR/CMakeCache.txt" ]; then
-  [ -f "$BUILD_DIR/CMakeCache.txt" ] || options+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  # Installing and packaging (cpack, as the package tests run it) take what this
+  # script built: by default they would first build every target, the half of
+  # the tests this build left out included, several at once in one folder.
+  [ -f "$BUILD_DIR/CMakeCache.txt" ] ||
+    options+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON)
   cmake -S . -B "$BUILD_DIR" "${options[@]}" ${CMAKE_ARGS:-}
   touch "$BUILD_DIR/CMakeCache.txt"
 fi
