@@ -30,6 +30,7 @@ CLIENTS = 16
 POSTS = 60            # per client, in the run where a board is killed
 DEADLINE = 300        # seconds for that run, whatever the machine
 DEADLOCKS = "SELECT deadlocks FROM pg_stat_database WHERE datname = current_database()"
+PROCESSORS = ["GenuineIntel(6/5/2:2.3945GHz)", "AuthenticAMD(23/1/1:3.6000GHz)"]
 
 
 def start_boards(db, count, *extra):
@@ -127,9 +128,9 @@ class TwoBoardsOneDatabase(unittest.TestCase):
 
     def test_posts_through_either_board_are_ranked_on_both(self):
         ids = {self.post(self.a, run(51, name="via-a"))[0], self.post(self.b, run(49, name="via-b"))[0]}
-        status, _, body = self.nginx.request("127.0.0.2", "POST", "/board/api/runs", json.dumps(run(50, name="via-nginx")),
-                                             {"Content-Type": "application/json"})
-        ids.add(posted(self, (status, None, body))[0])
+        ids.add(posted(self, self.nginx.request("127.0.0.2", "POST", "/board/api/runs",
+                                                json.dumps(run(50, name="via-nginx")),
+                                                {"Content-Type": "application/json"}))[0])
         on_a, on_b = listing(self.a), listing(self.b)
         self.assertEqual(on_a, on_b)
         self.assertLessEqual(ids, {i for i, _, _ in on_a[1]})
@@ -199,11 +200,11 @@ class TwoBoardsOneDatabase(unittest.TestCase):
         # What each board must come to show: the board's medians over every post, and
         # the processor's medians and distribution over both of its posts (the lower
         # middle of its totals: 80 before, 70 after).
+        own_page = "/board/processor?name=" + urllib.parse.quote(processor)
         wanted = {
             "board medians": ("/board/posts/%d" % first, "中央値は %d 件の投稿から求めたものです" % posts),
-            "processor medians": ("/board/processor?name=" + urllib.parse.quote(processor),
-                                  "この CPU の中央値は 2 件の投稿から求めたものです"),
-            "processor distribution": ("/board/processor?name=" + urllib.parse.quote(processor), "合計の分布（2 件）"),
+            "processor medians": (own_page, "この CPU の中央値は 2 件の投稿から求めたものです"),
+            "processor distribution": (own_page, "合計の分布（2 件）"),
             "processors page": ("/board/processors?q=" + urllib.parse.quote("Median Probe"),
                                 re.compile(r'>2</td><td class="n">70</td>')),
         }
@@ -234,11 +235,13 @@ class Posting:
         self.acked = []         # (number, latency, time acknowledged)
         self.unanswered = 0     # no answer, or a 502: not acknowledged, sent again
         self.refused = []
-        self.reads = []         # (time, status or None)
+        self.reads = []         # (time asked, status or None)
         self.stop_reading = threading.Event()
 
     def client(self, n):
-        body = json.dumps(run(40 + n, name="load-%d" % n))
+        # Totals in several bands and two processors: each board's batches of posts
+        # touch the same counters as the other's, in varying orders.
+        body = json.dumps(run(40 + n, cpu=PROCESSORS[n % 2], name="load-%d" % n))
         source = "127.0.2.%d" % (n + 1)
         conn, done, stop_at = None, 0, time.monotonic() + DEADLINE
         while done < POSTS and time.monotonic() < stop_at:
@@ -274,11 +277,12 @@ class Posting:
 
     def reader(self):
         while not self.stop_reading.is_set():
+            start = time.monotonic()
             try:
                 status = self.nginx.request("127.0.3.1", "GET", "/board/api/runs?page=2")[0]
             except (OSError, http.client.HTTPException):
                 status = None
-            self.reads.append((time.monotonic(), status))
+            self.reads.append((start, status))
             time.sleep(0.05)
 
     def run(self, kill_after, kill):
@@ -314,13 +318,15 @@ class OneBoardKilledUnderLoad(unittest.TestCase):
                 killed = pair.boards[0]
                 start, killed_at, end = load.run(CLIENTS * POSTS // 3, killed.kill)
                 stored = {int(r[0]) for r in sql(pair.db, ["SELECT id FROM posts"])}
-                deadlocks = sql(pair.db, [DEADLOCKS])
                 status_after = pair.nginx.request("127.0.0.2", "GET", "/board/api/runs")[0]
             finally:
                 pair.stop()
+            # Counted by the database's sessions, all ended now.
+            deadlocks = int(sql(pair.db, [DEADLOCKS])[0][0])
         acked = [i for i, _, _ in load.acked]
         before = [a for a in load.acked if a[2] < killed_at]
         after = [a for a in load.acked if a[2] >= killed_at]
+        # Asked after the kill: a page being answered at that moment may be cut short.
         reads_after = [s for t, s in load.reads if t >= killed_at]
         print("\n  %d posts acknowledged through nginx in %.1f s (%d before the kill: %.0f posts/s with two boards;"
               " %d after: %.0f posts/s with one); latency p50 %.1f ms, p99 %.1f ms; %d posts unanswered;"
@@ -328,7 +334,7 @@ class OneBoardKilledUnderLoad(unittest.TestCase):
               % (len(acked), end - start, len(before), len(before) / max(killed_at - start, 1e-9), len(after),
                  len(after) / max(end - killed_at, 1e-9), 1000 * percentile([l for _, l, _ in load.acked], 50),
                  1000 * percentile([l for _, l, _ in load.acked], 99), load.unanswered, len(reads_after),
-                 reads_after.count(200), deadlocks[0][0], " ".join("%.2f" % x for x in os.getloadavg())))
+                 reads_after.count(200), deadlocks, " ".join("%.2f" % x for x in os.getloadavg())))
         self.assertEqual(load.refused, [])
         self.assertEqual(len(acked), CLIENTS * POSTS, "every client made its posts")
         self.assertEqual(len(set(acked)), len(acked), "no number given twice")
@@ -337,6 +343,9 @@ class OneBoardKilledUnderLoad(unittest.TestCase):
         self.assertGreater(len(reads_after), 0)
         self.assertEqual(reads_after.count(200), len(reads_after), "every read after the kill answered")
         self.assertEqual(status_after, 200)
+        # Two writers on the same counters wait for each other, never in a circle
+        # (each would cost both a second and a transaction started again).
+        self.assertEqual(deadlocks, 0)
 
 
 WRK_SECONDS = 5
