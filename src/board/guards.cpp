@@ -8,11 +8,6 @@
 
 namespace k5::board {
 
-namespace {
-
-}  // namespace
-
-
 std::string ClientOf(const Settings& settings, const http::Request& req) {
   if (settings.trust_proxy && req.has_header("X-Forwarded-For")) {
     std::string list;  // of the last header line: a proxy appends to the end
@@ -64,6 +59,21 @@ bool StripBase(const Settings& settings, http::Request& req) {
   return true;
 }
 
+// One request from the client's bucket. Posts on a shared database come from
+// the bucket all its boards share; when the database cannot be asked, from
+// this process's own (the post itself then meets the same database).
+bool TakeRequest(Site& site, const http::Request& req, int& retry_after) {
+  const std::string client = ClientOf(site.settings, req);
+  if (req.method != "POST") return site.reads.Take(client, retry_after);
+  if (site.settings.posts_per_minute > 0 && site.store.SharesLimits()) {
+    try {
+      return site.store.TakePost(client, site.settings.posts_per_minute, retry_after);
+    } catch (const StoreError&) {
+    }
+  }
+  return site.posts.Take(client, retry_after);
+}
+
 }  // namespace
 
 bool Admit(Site& site, http::Request& req, http::Response& res) {
@@ -78,8 +88,7 @@ bool Admit(Site& site, http::Request& req, http::Response& res) {
     return false;
   }
   int retry_after = 0;
-  RateLimit& limit = req.method == "POST" ? site.posts : site.reads;
-  if (!limit.Take(ClientOf(settings, req), retry_after)) {
+  if (!TakeRequest(site, req, retry_after)) {
     res.set_header("Retry-After", std::to_string(retry_after));
     Deny(req, res, 429, "しばらくお待ちください",
          "リクエストが多すぎます。" + std::to_string(retry_after) + " 秒ほど待ってから、もう一度お試しください。");

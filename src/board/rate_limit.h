@@ -1,6 +1,7 @@
 // Per-client rate limits: a bucket of requests a client may make at once,
 // refilled at a steady rate. A bucket is only a guard of this process; nothing
-// the board shows depends on it, so several processes may each keep their own.
+// the board shows depends on it, so several processes may each keep their own
+// (posts on a shared PostgreSQL are counted there instead: store/limits.cpp).
 #pragma once
 
 #include <chrono>

@@ -409,13 +409,13 @@ class MigrationOfAFilledBoard(unittest.TestCase):
         with Folder() as folder:
             db = fresh_database(folder)
             sql(db, ["CREATE TABLE schema_version (version INTEGER NOT NULL)",
-                     "INSERT INTO schema_version VALUES (7)",
+                     "INSERT INTO schema_version VALUES (8)",
                      "CREATE TABLE posts (id INTEGER PRIMARY KEY, total DOUBLE PRECISION NOT NULL)"])
             board = subprocess.run([BOARD, "--listen", "127.0.0.1:0", "--db", db, *EXTRA],
                                    capture_output=True, text=True, timeout=60)
             self.assertEqual(board.returncode, 1, board.stdout)
-            self.assertIn("schema version 7, newer than this program's 6", board.stderr)
-            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("7",)])
+            self.assertIn("schema version 8, newer than this program's 7", board.stderr)
+            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("8",)])
             # Nothing of step 4 (its index and table) nor of the delete tries was made.
             for table in ("cpu_best", "delete_windows", "total_bands"):
                 with self.subTest(table=table), self.assertRaises(Exception):
@@ -481,7 +481,7 @@ class MigrationOfAFilledBoard(unittest.TestCase):
                 self.assertEqual(listing["matching"], self.POSTS + 1)
             finally:
                 server.stop()
-            self.assertEqual(sql(copy, ["SELECT version FROM schema_version"]), [("6",)])
+            self.assertEqual(sql(copy, ["SELECT version FROM schema_version"]), [("7",)])
             # The old posts group by their CPU text (these carry no clock to drop).
             self.assertEqual(sql(copy, ["SELECT COUNT(*) FROM posts WHERE processor = cpu"]), [(str(self.POSTS),)])
             kept = sql(copy, ["SELECT id, key_hash FROM post_reports WHERE key_hash <> '' ORDER BY id"])

@@ -43,7 +43,8 @@ def unit_options():
 
 
 class Nginx:
-    """nginx with the shipped site file, pointed at `board_port`, on a free port."""
+    """nginx with the shipped site file, pointed at `board_port` (or a list of
+    ports: an upstream of several boards), on a free port."""
 
     def __init__(self, folder, board_port):
         # The free port can be taken by another program before nginx binds it:
@@ -62,7 +63,8 @@ class Nginx:
             site = f.read()
         self.port = free_port()
         site = site.replace("listen 80;", "listen 127.0.0.1:%d;" % self.port).replace("listen [::]:80;", "")
-        site = site.replace("server 127.0.0.1:8080;", "server 127.0.0.1:%d;" % board_port)
+        ports = board_port if isinstance(board_port, list) else [board_port]
+        site = site.replace("server 127.0.0.1:8080;", "\n    ".join("server 127.0.0.1:%d;" % p for p in ports))
         site = site.replace("/var/lib/nginx/kavro5-board-cache", os.path.join(folder, "cache"))
         with open(os.path.join(folder, "site.conf"), "w") as f:
             f.write(site)

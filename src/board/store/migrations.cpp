@@ -111,6 +111,16 @@ void DeleteWindows(SqlConnection& c, bool) {
   c.Plain("CREATE TABLE delete_tokens (post_id BIGINT PRIMARY KEY, token_hash TEXT NOT NULL)");
 }
 
+// The posts each client may still make, where every board on the database
+// counts them (PostgreSQL; a SQLite board is one process and keeps its own).
+// Unlogged: a crash that loses it only lets clients post again sooner, and
+// taking a post waits for no disk.
+void ShareLimits(SqlConnection& c, bool postgres) {
+  if (postgres)
+    c.Plain("CREATE UNLOGGED TABLE post_limits (client TEXT PRIMARY KEY, tokens DOUBLE PRECISION NOT NULL,"
+            " stamp DOUBLE PRECISION NOT NULL)");
+}
+
 struct Migration {
   int version;  // what the step brings the database to
   Step step;
@@ -123,6 +133,7 @@ constexpr Migration kMigrations[] = {
     {4, IndexFigures},
     {5, GroupProcessors},
     {6, DeleteWindows},
+    {7, ShareLimits},
 };
 
 // A step added without its number, or the newest version not raised with it,

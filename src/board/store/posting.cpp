@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <chrono>
 #include <future>
+#include <map>
 #include <thread>
 
 #include "board/processor_name.h"
@@ -48,6 +49,12 @@ std::vector<int64_t> Store::AddMany(const std::vector<NewPost>& posts) {
 std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPost*>& posts) {
   const QString created = QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm:ss");
   std::vector<int64_t> ids;
+  // The counters the posts raise, each raised once below, in key order: two
+  // boards committing at once on one PostgreSQL then lock the rows they share
+  // in the same order and wait for each other instead of deadlocking.
+  std::map<int64_t, int64_t> bands;
+  std::map<std::string, int64_t> processors;
+  std::map<std::string, std::pair<double, int64_t>> best;  // a CPU text's fastest post here (ties: the first)
   for (const NewPost* p : posts) {
     const RunFigures& f = p->figures;
     // A post read elsewhere than the post reader (a board being filled) still groups.
@@ -67,18 +74,25 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
       c.Again("INSERT INTO delete_tokens (post_id, token_hash) VALUES (?, ?)", {qlonglong(id), Q(p->token_hash)});
     if (!postgres_)
       c.Again("INSERT INTO posts_text (rowid, cpu, os) VALUES (?, ?, ?)", {qlonglong(id), Q(f.cpu), Q(f.os)});
-    c.Again("INSERT INTO total_bands (band, posts) VALUES (?, 1)"
-          " ON CONFLICT (band) DO UPDATE SET posts = total_bands.posts + 1",
-          {qlonglong(TotalBandOf(f.total))});
-    c.Again("INSERT INTO processors (processor, posts, stale) VALUES (?, 1, 1) ON CONFLICT (processor)"
-            " DO UPDATE SET posts = processors.posts + 1, stale = processors.stale + 1",
-            {Q(processor)});
-    // A tie keeps the earlier post.
-    c.Again("INSERT INTO cpu_best (cpu, total, id) VALUES (?, ?, ?) ON CONFLICT (cpu) DO UPDATE"
-            " SET total = excluded.total, id = excluded.id WHERE excluded.total < cpu_best.total",
-            {Q(f.cpu), f.total, qlonglong(id)});
+    ++bands[TotalBandOf(f.total)];
+    ++processors[processor];
+    auto [kept, fresh] = best.try_emplace(f.cpu, f.total, id);
+    if (!fresh && f.total < kept->second.first) kept->second = {f.total, id};
     ids.push_back(id);
   }
+  for (const auto& [band, count] : bands)
+    c.Again("INSERT INTO total_bands (band, posts) VALUES (?, ?)"
+            " ON CONFLICT (band) DO UPDATE SET posts = total_bands.posts + excluded.posts",
+            {qlonglong(band), qlonglong(count)});
+  for (const auto& [processor, count] : processors)
+    c.Again("INSERT INTO processors (processor, posts, stale) VALUES (?, ?, 1) ON CONFLICT (processor)"
+            " DO UPDATE SET posts = processors.posts + excluded.posts, stale = processors.stale + 1",
+            {Q(processor), qlonglong(count)});
+  // A tie keeps the earlier post.
+  for (const auto& [cpu, fastest] : best)
+    c.Again("INSERT INTO cpu_best (cpu, total, id) VALUES (?, ?, ?) ON CONFLICT (cpu) DO UPDATE"
+            " SET total = excluded.total, id = excluded.id WHERE excluded.total < cpu_best.total",
+            {Q(cpu), fastest.first, qlonglong(fastest.second)});
   return ids;
 }
 

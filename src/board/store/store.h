@@ -167,7 +167,7 @@ class Store {
   std::vector<TotalBand> ProcessorHistogram(const std::string& processor);
   Standing StandingOf(const Post& post);
 
-  static constexpr int kSchemaVersion = 6;  // the newest step of migrations.cpp
+  static constexpr int kSchemaVersion = 7;  // the newest step of migrations.cpp
 
   // Guessing delete keys: each try on post `id` is counted before the key is
   // checked (a success removes the post), in windows of an hour that start with
@@ -177,6 +177,12 @@ class Store {
   bool TakeDeleteTry(int64_t id, const std::string& client, int64_t now);
   // The hash of the delete token given when post `id` was made; "" for none.
   std::string DeleteTokenHash(int64_t id);
+
+  // limits.cpp. On PostgreSQL every board on the database takes a client's
+  // posts from one bucket (`per_minute` a minute, as many at once), on the
+  // database's clock; false when it is empty, with the seconds until the next.
+  bool SharesLimits() const { return postgres_; }
+  bool TakePost(const std::string& client, int per_minute, int& retry_after);
 
  private:
   using Connection = SqlConnection;
@@ -193,6 +199,7 @@ class Store {
 
   bool postgres_ = false;
   std::atomic<int> search_rows_{kSearchRowsExamined};
+  std::atomic<int64_t> limits_swept_{0};  // steady seconds of the last sweep of full buckets
   std::string driver_;
   std::string where_;
   std::string name_;  // prefix of this store's per-thread connection names
