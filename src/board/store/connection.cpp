@@ -191,6 +191,16 @@ Store::Connection& Store::ThisThread() {
     c->Plain("PRAGMA synchronous=FULL");
     c->Plain("PRAGMA busy_timeout=10000");
     AddFold(c->db);
+  } else {
+    // A search counts its matches up to a bound by reading the table from its
+    // start until it has them; a scan joining another's at its place would
+    // start anywhere, and a text whose posts lie together would then take a
+    // read of most of the table.
+    c->Plain("SET synchronize_seqscans = off");
+    // A kept statement's plan is made once, not again with each run's values
+    // (planning would cost as much as running); ranking.cpp plans the one
+    // statement whose best plan depends on its values each time.
+    c->Plain("SET plan_cache_mode = force_generic_plan");
   }
   slot = std::move(c);
   return *slot;

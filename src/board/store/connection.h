@@ -51,8 +51,7 @@ struct SqlConnection {
   QString name;
   // Each statement text prepared once on this connection and kept with it (a
   // connection opened again starts without any): on PostgreSQL one round trip
-  // a run instead of three (prepare, execute, deallocate), and no planning
-  // while the server keeps its generic plan.
+  // a run instead of three (prepare, execute, deallocate), the text parsed once.
   struct Kept {
     std::unique_ptr<QSqlQuery> query;
     bool busy = false;  // its rows are being read: a nested run of the same text gets a statement of its own

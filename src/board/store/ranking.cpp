@@ -28,6 +28,18 @@ QString FtsPhrase(const std::string& filter) {
   return "\"" + text + "\"";
 }
 
+// PostgreSQL plans the connection's statements for their values while this
+// lives (the connection's own setting keeps each plan made once).
+struct CustomPlans {
+  SqlConnection& c;
+  explicit CustomPlans(SqlConnection& connection) : c(connection) {
+    c.Plain("SET plan_cache_mode = force_custom_plan");
+  }
+  // Unchecked: a connection that broke meanwhile is replaced, and one left
+  // planning each time is only slower.
+  ~CustomPlans() { QSqlQuery(c.db).exec("SET plan_cache_mode = force_generic_plan"); }
+};
+
 const char* const kOrderNames[] = {"", "pass1", "pass2", "pass3", "pass4", "pass5", "fps"};
 
 // Rows of totals read at most to place a run of a page's rows with one statement.
@@ -171,11 +183,17 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       const QString like_where = postgres_ ? " WHERE (lower(cpu) LIKE ? OR lower(os) LIKE ?)"
                                            : " WHERE (k5_fold(cpu) LIKE ? ESCAPE '!' OR k5_fold(os) LIKE ? ESCAPE '!')";
       // Counted by the index, up to a bound: a common text is "at least" that many.
-      const int64_t hits =
-          postgres_ ? c.Number("SELECT COUNT(*) FROM (SELECT 1 FROM posts" + like_where + " LIMIT ?) AS hits",
-                               {like, like, kExactCountUpTo + 1})
-                    : c.Number("SELECT COUNT(*) FROM (SELECT 1 FROM posts_text WHERE posts_text MATCH ? LIMIT ?)",
-                               {FtsPhrase(rq.filter), kExactCountUpTo + 1});
+      int64_t hits = 0;
+      if (postgres_) {
+        // A common text is counted by reading the table until the bound, a rare
+        // one from the trigram indexes: planned for the text each time.
+        CustomPlans custom(c);
+        hits = c.Number("SELECT COUNT(*) FROM (SELECT 1 FROM posts" + like_where + " LIMIT ?) AS hits",
+                        {like, like, kExactCountUpTo + 1});
+      } else {
+        hits = c.Number("SELECT COUNT(*) FROM (SELECT 1 FROM posts_text WHERE posts_text MATCH ? LIMIT ?)",
+                        {FtsPhrase(rq.filter), kExactCountUpTo + 1});
+      }
       page.matching = std::min<int64_t>(hits, kExactCountUpTo);
       page.matching_at_least = hits > kExactCountUpTo;
       if (!postgres_ && !page.matching_at_least) {
