@@ -146,7 +146,10 @@ bool Vacuum(const char* where) {
   {
     QSqlDatabase db = Postgres(where, "vacuum");
     QSqlQuery q(db);
-    ok = db.open() && q.exec("VACUUM ANALYZE");
+    // The migration rewrote every row once (the processor column): compacted, the
+    // table is laid out as a board grown post by post keeps it, with no half of
+    // empty pages that a sequential scan (the search's count) would wade through.
+    ok = db.open() && q.exec("VACUUM (FULL, ANALYZE)") && q.exec("VACUUM ANALYZE");
     if (!ok) std::fprintf(stderr, "board_fill: VACUUM: %s\n", q.lastError().text().toUtf8().constData());
   }
   QSqlDatabase::removeDatabase("vacuum");

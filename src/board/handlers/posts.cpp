@@ -52,7 +52,7 @@ void ShowPost(Site& site, const Call& call, http::Response& res) {
     if (!other) message = "比較する投稿が見つかりません。";
   }
   const Standing standing = site.store.StandingOf(*post);
-  SendHtml(res, 200, PostPageHtml(*post, standing.place, other, message, site.store.Histogram(), site.medians.Get(),
+  SendHtml(res, 200, PostPageHtml(*post, standing.place, other, message, standing.histogram, site.medians.Get(),
                                   StandingHtml(*post, standing)));
   Cacheable(res);
 }

@@ -55,29 +55,32 @@ SqlConnection::~SqlConnection() {
   QSqlDatabase::removeDatabase(name);
 }
 
-QSqlQuery SqlConnection::Run(const QString& sql, const QVariantList& values) {
-  QSqlQuery q(db);
-  q.setForwardOnly(true);
-  if (!q.prepare(sql)) throw StoreError("SQL: " + q.lastError().text().toStdString());
-  for (const QVariant& v : values) q.addBindValue(v);
-  if (!q.exec()) throw StoreError("SQL: " + q.lastError().text().toStdString());
-  return q;
-}
-
-QSqlQuery& SqlConnection::Again(const QString& sql, const QVariantList& values) {
-  auto& q = prepared[sql];
-  if (!q) {
-    q = std::make_unique<QSqlQuery>(db);
-    q->setForwardOnly(true);
-    if (!q->prepare(sql)) {
-      const std::string error = q->lastError().text().toStdString();
-      q.reset();
-      throw StoreError("SQL: " + error);
-    }
+Rows SqlConnection::Run(const QString& sql, const QVariantList& values) {
+  // Statement texts are the board's own, a bounded set; the bound is a guard.
+  constexpr size_t kKeptStatements = 256;
+  auto prepare = [&](QSqlQuery& q) {
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) throw StoreError("SQL: " + q.lastError().text().toStdString());
+  };
+  auto run = [&](QSqlQuery& q) {
+    for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
+    if (!q.exec()) throw StoreError("SQL: " + q.lastError().text().toStdString());
+  };
+  auto it = prepared.find(sql);
+  if (it == prepared.end() && prepared.size() < kKeptStatements) {
+    auto q = std::make_unique<QSqlQuery>(db);
+    prepare(*q);
+    it = prepared.emplace(sql, Kept{std::move(q), false}).first;
   }
-  for (int i = 0; i < values.size(); ++i) q->bindValue(i, values[i]);
-  if (!q->exec()) throw StoreError("SQL: " + q->lastError().text().toStdString());
-  return *q;
+  if (it == prepared.end() || it->second.busy) {
+    auto own = std::make_unique<QSqlQuery>(db);
+    prepare(*own);
+    run(*own);
+    return Rows(std::move(own));
+  }
+  Rows rows(*it->second.query, it->second.busy);
+  run(*it->second.query);
+  return rows;
 }
 
 void SqlConnection::Plain(const QString& sql) {
@@ -86,7 +89,7 @@ void SqlConnection::Plain(const QString& sql) {
 }
 
 int64_t SqlConnection::Number(const QString& sql, const QVariantList& values) {
-  QSqlQuery q = Run(sql, values);
+  Rows q = Run(sql, values);
   return q.next() ? q.value(0).toLongLong() : 0;
 }
 
@@ -110,6 +113,30 @@ Post ReadPost(const QSqlQuery& q, bool with_report) {
     p.key_hash = S(q.value(18));
   }
   return p;
+}
+
+Bands::Bands(SqlConnection& c) {
+  Rows q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0 ORDER BY band");
+  while (q.next()) {
+    below.emplace_back(q.value(0).toLongLong(), all);
+    all += q.value(1).toLongLong();
+  }
+}
+
+std::vector<TotalBand> Bands::Histogram() const {
+  std::vector<TotalBand> bands;
+  for (size_t i = 0; i < below.size(); ++i) {
+    const int64_t band = below[i].first;
+    const int64_t next = i + 1 < below.size() ? below[i + 1].second : all;
+    bands.push_back({TotalBandStart(band), TotalBandStart(band + 1), next - below[i].second});
+  }
+  return bands;
+}
+
+int64_t FasterInBand(SqlConnection& c, double total) {
+  const int64_t band = TotalBandOf(total);
+  return band > 0 ? c.Number("SELECT COUNT(*) FROM posts WHERE total >= ? AND total < ?", {TotalBandStart(band), total})
+                  : c.Number("SELECT COUNT(*) FROM posts WHERE total < ?", {total});
 }
 
 Store::Store(const std::string& where) : where_(where) {
@@ -164,6 +191,16 @@ Store::Connection& Store::ThisThread() {
     c->Plain("PRAGMA synchronous=FULL");
     c->Plain("PRAGMA busy_timeout=10000");
     AddFold(c->db);
+  } else {
+    // A search counts its matches up to a bound by reading the table from its
+    // start until it has them; a scan joining another's at its place would
+    // start anywhere, and a text whose posts lie together would then take a
+    // read of most of the table.
+    c->Plain("SET synchronize_seqscans = off");
+    // A kept statement's plan is made once, not again with each run's values
+    // (planning would cost as much as running); ranking.cpp plans the one
+    // statement whose best plan depends on its values each time.
+    c->Plain("SET plan_cache_mode = force_generic_plan");
   }
   slot = std::move(c);
   return *slot;

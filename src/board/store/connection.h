@@ -11,23 +11,56 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "board/store/store.h"
 
 namespace k5::board {
+
+// The rows of one run of a statement. When they go out of scope the statement
+// is finished: PostgreSQL keeps no portal open for it, SQLite no read snapshot.
+class Rows {
+ public:
+  Rows(QSqlQuery& kept, bool& busy) : q_(&kept), busy_(&busy) { busy = true; }
+  explicit Rows(std::unique_ptr<QSqlQuery> own) : q_(own.get()), own_(std::move(own)) {}
+  Rows(Rows&& other) noexcept
+      : q_(std::exchange(other.q_, nullptr)), busy_(std::exchange(other.busy_, nullptr)), own_(std::move(other.own_)) {}
+  Rows& operator=(Rows&&) = delete;
+  ~Rows() { finish(); }
+
+  bool next() { return q_->next(); }
+  QVariant value(int i) const { return q_->value(i); }
+  int numRowsAffected() const { return q_->numRowsAffected(); }
+  const QSqlQuery& query() const { return *q_; }
+  void finish() {
+    if (q_ && q_->isActive()) q_->finish();
+    if (busy_) *std::exchange(busy_, nullptr) = false;
+  }
+
+ private:
+  QSqlQuery* q_;
+  bool* busy_ = nullptr;  // the kept statement's "in use", cleared when finished
+  std::unique_ptr<QSqlQuery> own_;
+};
 
 // One database connection a thread: Qt's connections may only be used by the
 // thread that opened them, and the server answers on several threads.
 struct SqlConnection {
   QSqlDatabase db;
   QString name;
-  std::map<QString, std::unique_ptr<QSqlQuery>> prepared;  // the posting thread's statements
+  // Each statement text prepared once on this connection and kept with it (a
+  // connection opened again starts without any): on PostgreSQL one round trip
+  // a run instead of three (prepare, execute, deallocate), the text parsed once.
+  struct Kept {
+    std::unique_ptr<QSqlQuery> query;
+    bool busy = false;  // its rows are being read: a nested run of the same text gets a statement of its own
+  };
+  std::map<QString, Kept> prepared;
   ~SqlConnection();
 
   // Runs one statement with its parameters bound; StoreError when it fails.
-  QSqlQuery Run(const QString& sql, const QVariantList& values = {});
-  // The same statement prepared once, run again with new values.
-  QSqlQuery& Again(const QString& sql, const QVariantList& values);
+  Rows Run(const QString& sql, const QVariantList& values = {});
   void Plain(const QString& sql);
   int64_t Number(const QString& sql, const QVariantList& values = {});
   void Rollback() { QSqlQuery(db).exec("ROLLBACK"); }
@@ -41,12 +74,13 @@ extern const char kRankColumns[];
 
 // A row of kRankColumns, and with `with_report` the report and key hash after them.
 Post ReadPost(const QSqlQuery& q, bool with_report);
+inline Post ReadPost(const Rows& q, bool with_report) { return ReadPost(q.query(), with_report); }
 
 // The rows of a page read with one row more than it shows, forwards or (from a
 // "previous" link) backwards: the extra row says that a page lies beyond, and
 // rows read backwards are put back in order.
 template <typename Page>
-void ReadPage(QSqlQuery& q, int limit, bool backwards, Page& page) {
+void ReadPage(Rows& q, int limit, bool backwards, Page& page) {
   while (q.next()) page.posts.push_back(ReadPost(q, false));
   q.finish();
   if (int(page.posts.size()) > limit) {
@@ -55,6 +89,27 @@ void ReadPage(QSqlQuery& q, int limit, bool backwards, Page& page) {
   }
   if (backwards) std::reverse(page.posts.begin(), page.posts.end());
 }
+
+// The posts of each band of totals, in order: read once for a page, they give
+// the post count, where a numbered page starts, the posts below a band and
+// the histogram.
+struct Bands {
+  std::vector<std::pair<int64_t, int64_t>> below;  // band, posts in the bands below it
+  int64_t all = 0;
+
+  explicit Bands(SqlConnection& c);
+  // The posts in the bands below `band`.
+  int64_t Below(int64_t band) const {
+    auto it = std::lower_bound(below.begin(), below.end(), std::make_pair(band, int64_t(-1)));
+    return it != below.end() ? it->second : all;
+  }
+  // The posts from `from`'s band through `to`'s.
+  int64_t Spanning(int64_t from, int64_t to) const { return Below(to + 1) - Below(from); }
+  std::vector<TotalBand> Histogram() const;
+};
+
+// The posts faster than `total` within its band (band 0 also holds any total below 0).
+int64_t FasterInBand(SqlConnection& c, double total);
 
 template <typename F>
 auto Store::Retrying(F work) -> decltype(work(std::declval<Connection&>())) {

@@ -35,7 +35,7 @@ bool Store::TakePost(const std::string& client, int per_minute, int& retry_after
               {Q(client), full, full, full, full, full})
             .numRowsAffected() > 0)
       return true;
-    QSqlQuery q = c.Run(QString("SELECT tokens + (%1 - stamp) * CAST(? AS DOUBLE PRECISION) / 60 FROM post_limits"
+    Rows q = c.Run(QString("SELECT tokens + (%1 - stamp) * CAST(? AS DOUBLE PRECISION) / 60 FROM post_limits"
                                 " WHERE client = ?").arg(kNow),
                         {full, Q(client)});
     const double tokens = q.next() ? q.value(0).toDouble() : 0;

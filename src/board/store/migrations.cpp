@@ -43,7 +43,7 @@ void SplitReports(SqlConnection& c, bool postgres) {
   c.Plain("CREATE TABLE total_bands (band BIGINT PRIMARY KEY, posts BIGINT NOT NULL)");
   std::map<int64_t, int64_t> bands;
   {
-    QSqlQuery q = c.Run("SELECT total FROM posts");
+    Rows q = c.Run("SELECT total FROM posts");
     while (q.next()) ++bands[TotalBandOf(q.value(0).toDouble())];
   }
   for (const auto& [band, posts] : bands)
@@ -80,12 +80,12 @@ void GroupProcessors(SqlConnection& c, bool) {
   c.Plain("ALTER TABLE posts ADD COLUMN processor TEXT NOT NULL DEFAULT ''");
   std::vector<QString> cpus;
   {
-    QSqlQuery q = c.Run("SELECT DISTINCT cpu FROM posts");
+    Rows q = c.Run("SELECT DISTINCT cpu FROM posts");
     while (q.next()) cpus.push_back(q.value(0).toString());
   }
   // posts_by_cpu finds each text's rows.
   for (const QString& cpu : cpus)
-    c.Again("UPDATE posts SET processor = ? WHERE cpu = ?",
+    c.Run("UPDATE posts SET processor = ? WHERE cpu = ?",
             {QString::fromStdString(CpuTextWithoutClock(cpu.toStdString())), cpu});
   c.Plain("CREATE INDEX posts_by_processor ON posts (processor, total, id)");
   // Each processor's count, kept by the writer and deletes, and its medians,
@@ -158,7 +158,7 @@ void Migrate(SqlConnection& c, bool postgres) {
   }
   try {
     c.Plain("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-    QSqlQuery q = c.Run("SELECT version FROM schema_version");
+    Rows q = c.Run("SELECT version FROM schema_version");
     int version = 0;
     bool has_row = q.next();
     if (has_row) version = q.value(0).toInt();

@@ -59,7 +59,7 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
     const RunFigures& f = p->figures;
     // A post read elsewhere than the post reader (a board being filled) still groups.
     const std::string processor = p->processor.empty() ? ProcessorGroup("", f.cpu) : p->processor;
-    QSqlQuery& insert = c.Again(
+    Rows insert = c.Run(
         "INSERT INTO posts (created, name, comment, pass1, pass2, pass3, pass4, pass5, total, fps,"
         " clock, cpu, os, run_stamp, format, processor) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
         " RETURNING id",
@@ -68,12 +68,12 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
     const int64_t id = insert.next() ? insert.value(0).toLongLong() : 0;
     insert.finish();
     if (id <= 0) throw StoreError("the new post has no number");
-    c.Again("INSERT INTO post_reports (id, report, key_hash) VALUES (?, ?, ?)",
+    c.Run("INSERT INTO post_reports (id, report, key_hash) VALUES (?, ?, ?)",
           {qlonglong(id), Q(p->report), Q(p->key_hash)});
     if (!p->token_hash.empty())
-      c.Again("INSERT INTO delete_tokens (post_id, token_hash) VALUES (?, ?)", {qlonglong(id), Q(p->token_hash)});
+      c.Run("INSERT INTO delete_tokens (post_id, token_hash) VALUES (?, ?)", {qlonglong(id), Q(p->token_hash)});
     if (!postgres_)
-      c.Again("INSERT INTO posts_text (rowid, cpu, os) VALUES (?, ?, ?)", {qlonglong(id), Q(f.cpu), Q(f.os)});
+      c.Run("INSERT INTO posts_text (rowid, cpu, os) VALUES (?, ?, ?)", {qlonglong(id), Q(f.cpu), Q(f.os)});
     ++bands[TotalBandOf(f.total)];
     ++processors[processor];
     auto [kept, fresh] = best.try_emplace(f.cpu, f.total, id);
@@ -81,16 +81,16 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
     ids.push_back(id);
   }
   for (const auto& [band, count] : bands)
-    c.Again("INSERT INTO total_bands (band, posts) VALUES (?, ?)"
+    c.Run("INSERT INTO total_bands (band, posts) VALUES (?, ?)"
             " ON CONFLICT (band) DO UPDATE SET posts = total_bands.posts + excluded.posts",
             {qlonglong(band), qlonglong(count)});
   for (const auto& [processor, count] : processors)
-    c.Again("INSERT INTO processors (processor, posts, stale) VALUES (?, ?, 1) ON CONFLICT (processor)"
+    c.Run("INSERT INTO processors (processor, posts, stale) VALUES (?, ?, 1) ON CONFLICT (processor)"
             " DO UPDATE SET posts = processors.posts + excluded.posts, stale = processors.stale + 1",
             {Q(processor), qlonglong(count)});
   // A tie keeps the earlier post.
   for (const auto& [cpu, fastest] : best)
-    c.Again("INSERT INTO cpu_best (cpu, total, id) VALUES (?, ?, ?) ON CONFLICT (cpu) DO UPDATE"
+    c.Run("INSERT INTO cpu_best (cpu, total, id) VALUES (?, ?, ?) ON CONFLICT (cpu) DO UPDATE"
             " SET total = excluded.total, id = excluded.id WHERE excluded.total < cpu_best.total",
             {Q(cpu), fastest.first, qlonglong(fastest.second)});
   return ids;

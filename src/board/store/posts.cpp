@@ -9,7 +9,7 @@ namespace k5::board {
 
 std::optional<Post> Store::Find(int64_t id) {
   return Retrying([&](Connection& c) -> std::optional<Post> {
-    QSqlQuery q = c.Run(QString("SELECT %1, post_reports.report, post_reports.key_hash FROM posts"
+    Rows q = c.Run(QString("SELECT %1, post_reports.report, post_reports.key_hash FROM posts"
                                 " LEFT JOIN post_reports ON post_reports.id = posts.id WHERE posts.id = ?")
                             .arg(kRankColumns),
                         {qlonglong(id)});
@@ -25,20 +25,15 @@ int64_t Store::Count() {
 int64_t Store::Place(double total) {
   return Retrying([&](Connection& c) {
     const int64_t band = TotalBandOf(total);
-    int64_t faster = c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands WHERE band < ?", {qlonglong(band)});
-    if (band > 0)
-      faster += c.Number("SELECT COUNT(*) FROM posts WHERE total >= ? AND total < ?",
-                         {TotalBandStart(band), total});
-    else
-      faster += c.Number("SELECT COUNT(*) FROM posts WHERE total < ?", {total});
-    return faster + 1;
+    return 1 + c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands WHERE band < ?", {qlonglong(band)}) +
+           FasterInBand(c, total);
   });
 }
 
 std::vector<Post> Store::Newest(int64_t before, int limit) {
   return Retrying([&](Connection& c) {
     std::vector<Post> posts;
-    QSqlQuery q = before > 0
+    Rows q = before > 0
                       ? c.Run(QString("SELECT %1 FROM posts WHERE id < ? ORDER BY id DESC LIMIT ?").arg(kRankColumns),
                               {qlonglong(before), limit})
                       : c.Run(QString("SELECT %1 FROM posts ORDER BY id DESC LIMIT ?").arg(kRankColumns), {limit});
@@ -48,15 +43,7 @@ std::vector<Post> Store::Newest(int64_t before, int limit) {
 }
 
 std::vector<TotalBand> Store::Histogram() {
-  return Retrying([](Connection& c) {
-    std::vector<TotalBand> bands;
-    QSqlQuery q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0 ORDER BY band");
-    while (q.next()) {
-      const int64_t band = q.value(0).toLongLong();
-      bands.push_back({TotalBandStart(band), TotalBandStart(band + 1), q.value(1).toLongLong()});
-    }
-    return bands;
-  });
+  return Retrying([](Connection& c) { return Bands(c).Histogram(); });
 }
 
 FigureMedians Store::Medians() {
@@ -67,14 +54,14 @@ FigureMedians Store::Medians() {
     if (m.posts > kExactMediansUpTo) {
       // Walking a million-row index to its middle takes about a second a figure;
       // the posts at evenly spread numbers cost one key look-up each.
-      QSqlQuery ends = c.Run("SELECT MIN(id), MAX(id) FROM posts");
+      Rows ends = c.Run("SELECT MIN(id), MAX(id) FROM posts");
       if (!ends.next()) return FigureMedians{};
       const int64_t first = ends.value(0).toLongLong(), last = ends.value(1).toLongLong();
       ends.finish();
       std::vector<double> figures[7];
       for (int k = 0; k < kMedianSample; ++k) {
         const int64_t at = first + int64_t((double(last - first) * (k + 0.5)) / kMedianSample);
-        QSqlQuery& q = c.Again("SELECT pass1, pass2, pass3, pass4, pass5, total, fps FROM posts"
+        Rows q = c.Run("SELECT pass1, pass2, pass3, pass4, pass5, total, fps FROM posts"
                                " WHERE id >= ? ORDER BY id LIMIT 1", {qlonglong(at)});
         if (q.next())
           for (int f = 0; f < 7; ++f) figures[f].push_back(q.value(f).toDouble());
@@ -95,7 +82,7 @@ FigureMedians Store::Medians() {
     const qlonglong from = qlonglong((m.posts - 1) / 2);
     const int rows = m.posts % 2 ? 1 : 2;
     auto median = [&](const char* sql) {
-      QSqlQuery q = c.Run(sql, {rows, from});
+      Rows q = c.Run(sql, {rows, from});
       double sum = 0;
       int seen = 0;
       for (; seen < rows && q.next(); ++seen) sum += q.value(0).toDouble();
@@ -116,7 +103,7 @@ bool Store::Remove(int64_t id) {
   return Retrying([&](Connection& c) {
     c.Plain(postgres_ ? "BEGIN" : "BEGIN IMMEDIATE");
     try {
-      QSqlQuery q = c.Run("SELECT total, cpu, os, processor FROM posts WHERE id = ?", {qlonglong(id)});
+      Rows q = c.Run("SELECT total, cpu, os, processor FROM posts WHERE id = ?", {qlonglong(id)});
       if (!q.next()) {
         q.finish();
         c.Plain("COMMIT");
@@ -174,7 +161,7 @@ bool Store::TakeDeleteTry(int64_t id, const std::string& client, int64_t now) {
 
 std::string Store::DeleteTokenHash(int64_t id) {
   return Retrying([&](Connection& c) {
-    QSqlQuery q = c.Run("SELECT token_hash FROM delete_tokens WHERE post_id = ?", {qlonglong(id)});
+    Rows q = c.Run("SELECT token_hash FROM delete_tokens WHERE post_id = ?", {qlonglong(id)});
     return q.next() ? q.value(0).toString().toStdString() : std::string();
   });
 }

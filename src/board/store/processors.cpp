@@ -14,7 +14,7 @@ namespace {
 
 const char kProcessorColumns[] = "processor, posts, counted, pass1, pass2, pass3, pass4, pass5, total, fps";
 
-ProcessorRow ReadProcessor(const QSqlQuery& q) {
+ProcessorRow ReadProcessor(const Rows& q) {
   ProcessorRow row;
   row.processor = S(q.value(0));
   row.posts = q.value(1).toLongLong();
@@ -62,13 +62,13 @@ int Store::RefreshProcessors(int groups) {
   return Retrying([&](Connection& c) {
     std::vector<std::pair<QString, qlonglong>> stale;
     {
-      QSqlQuery q = c.Run("SELECT processor, stale FROM processors WHERE stale > 0 LIMIT ?", {groups});
+      Rows q = c.Run("SELECT processor, stale FROM processors WHERE stale > 0 LIMIT ?", {groups});
       while (q.next()) stale.emplace_back(q.value(0).toString(), q.value(1).toLongLong());
     }
     for (const auto& [processor, seen] : stale) {
       std::vector<double> figures[7];
       {
-        QSqlQuery& q = c.Again("SELECT pass1, pass2, pass3, pass4, pass5, total, fps FROM posts WHERE processor = ?",
+        Rows q = c.Run("SELECT pass1, pass2, pass3, pass4, pass5, total, fps FROM posts WHERE processor = ?",
                                {processor});
         while (q.next())
           for (int f = 0; f < 7; ++f) figures[f].push_back(q.value(f).toDouble());
@@ -83,11 +83,11 @@ int Store::RefreshProcessors(int groups) {
         middle[f] = *at;
       }
       if (figures[0].empty()) {
-        c.Again("DELETE FROM processors WHERE processor = ? AND stale = ? AND posts <= 0", {processor, seen});
+        c.Run("DELETE FROM processors WHERE processor = ? AND stale = ? AND posts <= 0", {processor, seen});
         continue;
       }
       // A post that came meanwhile raised `stale` again: the next refresh takes it.
-      c.Again("UPDATE processors SET counted = ?, pass1 = ?, pass2 = ?, pass3 = ?, pass4 = ?, pass5 = ?, total = ?,"
+      c.Run("UPDATE processors SET counted = ?, pass1 = ?, pass2 = ?, pass3 = ?, pass4 = ?, pass5 = ?, total = ?,"
               " fps = ?, stale = CASE WHEN stale = ? THEN 0 ELSE stale END WHERE processor = ?",
               {qlonglong(figures[0].size()), middle[0], middle[1], middle[2], middle[3], middle[4], middle[5],
                middle[6], seen, processor});
@@ -107,7 +107,7 @@ ProcessorsPage Store::Processors(const ProcessorQuery& query) {
     if (search) values << Contains(query.filter);
     page.matching = c.Number("SELECT COUNT(*) FROM processors" + where, values);
     values << query.limit << qlonglong(std::max<int64_t>(0, query.page - 1) * query.limit);
-    QSqlQuery q = c.Run(QString("SELECT %1 FROM processors%2 ORDER BY %3 LIMIT ? OFFSET ?")
+    Rows q = c.Run(QString("SELECT %1 FROM processors%2 ORDER BY %3 LIMIT ? OFFSET ?")
                             .arg(kProcessorColumns, where, order),
                         values);
     while (q.next()) page.rows.push_back(ReadProcessor(q));
@@ -117,7 +117,7 @@ ProcessorsPage Store::Processors(const ProcessorQuery& query) {
 
 std::optional<ProcessorRow> Store::Processor(const std::string& processor) {
   return Retrying([&](Connection& c) -> std::optional<ProcessorRow> {
-    QSqlQuery q = c.Run(QString("SELECT %1 FROM processors WHERE processor = ? AND posts > 0").arg(kProcessorColumns),
+    Rows q = c.Run(QString("SELECT %1 FROM processors WHERE processor = ? AND posts > 0").arg(kProcessorColumns),
                         {Q(processor)});
     if (!q.next()) return std::nullopt;
     return ReadProcessor(q);
@@ -127,7 +127,7 @@ std::optional<ProcessorRow> Store::Processor(const std::string& processor) {
 std::vector<Post> Store::ProcessorPosts(const std::string& processor, int64_t offset, int limit) {
   return Retrying([&](Connection& c) {
     std::vector<Post> posts;
-    QSqlQuery q = c.Run(QString("SELECT %1 FROM posts WHERE processor = ? ORDER BY total, id LIMIT ? OFFSET ?")
+    Rows q = c.Run(QString("SELECT %1 FROM posts WHERE processor = ? ORDER BY total, id LIMIT ? OFFSET ?")
                             .arg(kRankColumns),
                         {Q(processor), limit, qlonglong(offset)});
     while (q.next()) posts.push_back(ReadPost(q, false));
@@ -139,7 +139,7 @@ std::vector<TotalBand> Store::ProcessorHistogram(const std::string& processor) {
   return Retrying([&](Connection& c) {
     // The totals come in order from the index alone.
     std::vector<TotalBand> bands;
-    QSqlQuery q = c.Run("SELECT total FROM posts WHERE processor = ? ORDER BY total", {Q(processor)});
+    Rows q = c.Run("SELECT total FROM posts WHERE processor = ? ORDER BY total", {Q(processor)});
     int64_t current = -1;
     while (q.next()) {
       const int64_t band = TotalBandOf(q.value(0).toDouble());
@@ -154,21 +154,23 @@ std::vector<TotalBand> Store::ProcessorHistogram(const std::string& processor) {
 }
 
 Standing Store::StandingOf(const Post& post) {
-  Standing s;
-  s.place = Place(post.figures.total);
-  s.posts = Count();
-  Retrying([&](Connection& c) {
-    QSqlQuery q = c.Run("SELECT posts, counted, total FROM processors WHERE processor = ?", {Q(post.processor)});
-    if (q.next()) {
-      s.processor_posts = q.value(0).toLongLong();
-      if (q.value(1).toLongLong() > 0) s.processor_median = q.value(2).toDouble();
+  return Retrying([&](Connection& c) {
+    Standing s;
+    const Bands bands(c);
+    s.posts = bands.all;
+    s.place = 1 + bands.Below(TotalBandOf(post.figures.total)) + FasterInBand(c, post.figures.total);
+    s.histogram = bands.Histogram();
+    {
+      Rows q = c.Run("SELECT posts, counted, total FROM processors WHERE processor = ?", {Q(post.processor)});
+      if (q.next()) {
+        s.processor_posts = q.value(0).toLongLong();
+        if (q.value(1).toLongLong() > 0) s.processor_median = q.value(2).toDouble();
+      }
     }
-    q.finish();
-    s.processor_place =
-        1 + c.Number("SELECT COUNT(*) FROM posts WHERE processor = ? AND total < ?", {Q(post.processor), post.figures.total});
-    return 0;
+    s.processor_place = 1 + c.Number("SELECT COUNT(*) FROM posts WHERE processor = ? AND total < ?",
+                                     {Q(post.processor), post.figures.total});
+    return s;
   });
-  return s;
 }
 
 }  // namespace k5::board

@@ -28,40 +28,45 @@ QString FtsPhrase(const std::string& filter) {
   return "\"" + text + "\"";
 }
 
+// PostgreSQL plans the connection's statements for their values while this
+// lives (the connection's own setting keeps each plan made once).
+struct CustomPlans {
+  SqlConnection& c;
+  explicit CustomPlans(SqlConnection& connection) : c(connection) {
+    c.Plain("SET plan_cache_mode = force_custom_plan");
+  }
+  // Unchecked: a connection that broke meanwhile is replaced, and one left
+  // planning each time is only slower.
+  ~CustomPlans() { QSqlQuery(c.db).exec("SET plan_cache_mode = force_generic_plan"); }
+};
+
 const char* const kOrderNames[] = {"", "pass1", "pass2", "pass3", "pass4", "pass5", "fps"};
 
+// Rows of totals read at most to place a run of a page's rows with one statement.
+constexpr int64_t kPlaceReadRows = 2000;
+
 // Each row's place in the whole ranking: 1 + the posts with a faster total,
-// ties sharing one, as on a post's page. `whole_ranking`: the rows are a run
-// of the ranking by total itself, placed from the first.
-void PlaceRows(SqlConnection& c, RankingPage& page, bool whole_ranking) {
-  // The bands are read once.
-  std::vector<std::pair<int64_t, int64_t>> bands;  // band, posts below it
-  int64_t all = 0;
-  {
-    QSqlQuery q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0 ORDER BY band");
-    int64_t below = 0;
-    while (q.next()) {
-      bands.emplace_back(q.value(0).toLongLong(), below);
-      below += q.value(1).toLongLong();
-    }
-    all = below;
-  }
-  auto place = [&](double total) {
-    const int64_t band = TotalBandOf(total);
-    auto it = std::lower_bound(bands.begin(), bands.end(), std::make_pair(band, int64_t(-1)));
-    int64_t faster = it != bands.end() ? it->second : all;
-    if (band > 0)
-      faster += c.Number("SELECT COUNT(*) FROM posts WHERE total >= ? AND total < ?", {TotalBandStart(band), total});
-    else
-      faster += c.Number("SELECT COUNT(*) FROM posts WHERE total < ?", {total});
-    return faster + 1;
-  };
+// ties sharing one, as on a post's page. `rows_before`: the rows are a run of
+// the ranking by total itself, after this many rows (-1: not known).
+void PlaceRows(SqlConnection& c, const Bands& bands, RankingPage& page, bool whole_ranking, int64_t rows_before) {
+  auto in_band_below = [&](double total) { return FasterInBand(c, total); };
   const Post& first = page.posts.front();
   if (whole_ranking) {
-    const int64_t first_place = place(first.figures.total);
-    const int64_t first_row =  // rows before this page, in the whole ranking
-        first_place - 1 + c.Number("SELECT COUNT(*) FROM posts WHERE total = ? AND id < ?",
-                                   {first.figures.total, qlonglong(first.id)});
+    int64_t first_place = 0, first_row = 0;  // rows before this page, in the whole ranking
+    if (rows_before == 0) {
+      first_place = 1;
+    } else {
+      // Ties of the first row before it, in number order: they share its place.
+      const int64_t ties = c.Number("SELECT COUNT(*) FROM posts WHERE total = ? AND id < ?",
+                                    {first.figures.total, qlonglong(first.id)});
+      if (rows_before > 0) {
+        first_row = rows_before;
+        first_place = rows_before - ties + 1;
+      } else {
+        first_place = 1 + bands.Below(TotalBandOf(first.figures.total)) + in_band_below(first.figures.total);
+        first_row = first_place - 1 + ties;
+      }
+    }
     for (size_t i = 0; i < page.posts.size(); ++i) {
       if (i > 0 && page.posts[i].figures.total == page.posts[i - 1].figures.total)
         page.places.push_back(page.places.back());
@@ -71,26 +76,32 @@ void PlaceRows(SqlConnection& c, RankingPage& page, bool whole_ranking) {
     return;
   }
   // A search's rows (or another figure's order) lie apart in the ranking. Taken
-  // in order of their totals, rows whose totals fall within two neighbouring
-  // bands are placed from the totals between them, read at once.
+  // in order of their totals, a run of rows whose bands hold few posts together
+  // is placed from the totals read from the first one's band on, at once.
   std::vector<double> totals;
   for (const Post& p : page.posts) totals.push_back(p.figures.total);
   std::sort(totals.begin(), totals.end());
+  totals.erase(std::unique(totals.begin(), totals.end()), totals.end());
   std::map<double, int64_t> place_of;
   size_t i = 0;
   while (i < totals.size()) {
     const double from = totals[i];
+    const int64_t band = TotalBandOf(from);
     size_t end = i + 1;
-    while (end < totals.size() && TotalBandOf(totals[end]) <= TotalBandOf(from) + 1) ++end;
-    const int64_t base = place(from);
-    std::vector<double> between;
-    if (end > i + 1 && totals[end - 1] > from) {
-      QSqlQuery q = c.Run("SELECT total FROM posts WHERE total >= ? AND total < ? ORDER BY total",
-                          {from, totals[end - 1]});
-      while (q.next()) between.push_back(q.value(0).toDouble());
+    while (end < totals.size() && bands.Spanning(band, TotalBandOf(totals[end])) <= kPlaceReadRows) ++end;
+    const int64_t below = bands.Below(band);
+    if (end == i + 1) {
+      place_of[from] = 1 + below + in_band_below(from);
+    } else {
+      std::vector<double> read;  // the totals from the band's start up to the run's last
+      Rows q = band > 0 ? c.Run("SELECT total FROM posts WHERE total >= ? AND total < ? ORDER BY total",
+                                {TotalBandStart(band), totals[end - 1]})
+                        : c.Run("SELECT total FROM posts WHERE total < ? ORDER BY total", {totals[end - 1]});
+      while (q.next()) read.push_back(q.value(0).toDouble());
+      q.finish();
+      for (size_t k = i; k < end; ++k)
+        place_of[totals[k]] = 1 + below + (std::lower_bound(read.begin(), read.end(), totals[k]) - read.begin());
     }
-    for (size_t k = i; k < end; ++k)
-      place_of[totals[k]] = base + (std::lower_bound(between.begin(), between.end(), totals[k]) - between.begin());
     i = end;
   }
   for (const Post& p : page.posts) page.places.push_back(place_of[p.figures.total]);
@@ -143,6 +154,14 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       return page;
     }
 
+    // The bands, read once when needed: the whole ranking's count, where its
+    // numbered pages start, the places.
+    std::optional<Bands> read_bands;
+    auto bands = [&]() -> const Bands& {
+      if (!read_bands) read_bands.emplace(c);
+      return *read_bands;
+    };
+
     // The source of rows and the condition a filter puts on them.
     QString from = " FROM posts";
     QString where;
@@ -158,17 +177,23 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       where = " WHERE posts.processor = ?";
       values = {Q(rq.processor)};
     } else if (!filtered) {
-      if (!rq.rows_only) page.matching = c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands");
+      if (!rq.rows_only) page.matching = bands().all;
     } else {
       const QString like = postgres_ ? LikePattern(rq.filter, '\\', false) : LikePattern(rq.filter, '!', true);
       const QString like_where = postgres_ ? " WHERE (lower(cpu) LIKE ? OR lower(os) LIKE ?)"
                                            : " WHERE (k5_fold(cpu) LIKE ? ESCAPE '!' OR k5_fold(os) LIKE ? ESCAPE '!')";
       // Counted by the index, up to a bound: a common text is "at least" that many.
-      const int64_t hits =
-          postgres_ ? c.Number("SELECT COUNT(*) FROM (SELECT 1 FROM posts" + like_where + " LIMIT ?) AS hits",
-                               {like, like, kExactCountUpTo + 1})
-                    : c.Number("SELECT COUNT(*) FROM (SELECT 1 FROM posts_text WHERE posts_text MATCH ? LIMIT ?)",
-                               {FtsPhrase(rq.filter), kExactCountUpTo + 1});
+      int64_t hits = 0;
+      if (postgres_) {
+        // A common text is counted by reading the table until the bound, a rare
+        // one from the trigram indexes: planned for the text each time.
+        CustomPlans custom(c);
+        hits = c.Number("SELECT COUNT(*) FROM (SELECT 1 FROM posts" + like_where + " LIMIT ?) AS hits",
+                        {like, like, kExactCountUpTo + 1});
+      } else {
+        hits = c.Number("SELECT COUNT(*) FROM (SELECT 1 FROM posts_text WHERE posts_text MATCH ? LIMIT ?)",
+                        {FtsPhrase(rq.filter), kExactCountUpTo + 1});
+      }
       page.matching = std::min<int64_t>(hits, kExactCountUpTo);
       page.matching_at_least = hits > kExactCountUpTo;
       if (!postgres_ && !page.matching_at_least) {
@@ -193,6 +218,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     const QString column = QString("posts.") + (by_total ? "total" : RankOrderName(rq.order));
     const bool descending = rq.order == RankOrder::kFps;
     int64_t skip = 0;
+    int64_t rows_before = -1;  // of a page read by number, in the whole ranking
     bool backwards = false;
     auto beyond = [&](const RankKey& key, bool later) {
       // The rows after (later) or before `key` in the page order; the first term
@@ -217,30 +243,41 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
         skip = offset;
       } else {
         // Find the band the page starts in; read from its start.
-        if (offset >= page.matching) return page;
-        QSqlQuery q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0 ORDER BY band");
-        int64_t before = 0;
-        int64_t band = 0;
-        while (q.next()) {
-          band = q.value(0).toLongLong();
-          const int64_t posts = q.value(1).toLongLong();
-          if (before + posts > offset) break;
-          before += posts;
-        }
-        q.finish();
-        if (band > 0) {
+        if (offset >= bands().all) return page;
+        auto band = std::upper_bound(bands().below.begin(), bands().below.end(), offset,
+                                     [](int64_t rows, const auto& b) { return rows < b.second; });
+        --band;
+        if (band->first > 0) {
           where += " AND posts.total >= ?";
-          values << TotalBandStart(band);
+          values << TotalBandStart(band->first);
         }
-        skip = offset - before;
+        skip = offset - band->second;
+        rows_before = offset;
       }
+    } else if (!narrowed && by_total) {
+      rows_before = 0;
     }
     const bool column_descending = descending != backwards;
     const QString order = QString(" ORDER BY %1%2, posts.id%3")
                               .arg(column, column_descending ? " DESC" : "", backwards ? " DESC" : "");
-    if (walk) {
+    if (skip > 0 && !filtered) {
+      // The skipped rows are counted on the column's index alone, which holds
+      // the number too (no table row read for them); the page is then read from
+      // the key found, as from a "next" link.
+      values << qlonglong(skip);
+      Rows q = c.Run("SELECT " + column + ", posts.id FROM posts" + where + order + " LIMIT 1 OFFSET ?", values);
+      values.removeLast();
+      if (!q.next()) return page;
+      const RankKey start{q.value(0).toDouble(), q.value(1).toLongLong() - 1};
+      q.finish();
+      beyond(start, true);
+      skip = 0;
+    }
+    bool bounded = false;  // the walk ends before the ranking's end
+    if (walk && postgres_) {
       // The range conditions (after the filter's two values) go inside, on the
-      // column's index; the filter outside, on the rows the walk read.
+      // column's index; the filter outside, on the rows the walk read, which
+      // PostgreSQL reads in the inner order and stops at the page's last.
       const QString filter = where.left(where.indexOf(" AND ") < 0 ? where.size() : where.indexOf(" AND "));
       const QString range = where.mid(filter.size());
       QVariantList range_values = values.mid(2);
@@ -248,18 +285,37 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       from = " FROM (SELECT * FROM posts WHERE 1 = 1" + range + order + " LIMIT ?) AS posts";
       where = filter;
       values = range_values + values.mid(0, 2);
+    } else if (walk) {
+      // SQLite would sort such an inner walk's rows again, all of them: the
+      // walk's last row is found on the column's index alone, and the rows up
+      // to it are read in order, filtered, until the page is full.
+      const QString filter = where.left(where.indexOf(" AND ") < 0 ? where.size() : where.indexOf(" AND "));
+      QVariantList range_values = values.mid(2);
+      range_values << search_rows_.load() - 1;
+      Rows q = c.Run("SELECT " + column + ", posts.id FROM posts WHERE 1 = 1" + where.mid(filter.size()) + order +
+                         " LIMIT 1 OFFSET ?",
+                     range_values);
+      if (q.next()) {
+        const RankKey last{q.value(0).toDouble(), q.value(1).toLongLong()};
+        q.finish();
+        // Up to the last row, in the order the walk goes.
+        beyond({last.total, last.id + (backwards ? -1 : 1)}, backwards);
+        bounded = true;
+      }
     }
     values << limit + 1 << qlonglong(skip);
-    QSqlQuery q = c.Run(QString("SELECT ") + kRankColumns + from + where + order + " LIMIT ? OFFSET ?", values);
+    Rows q = c.Run(QString("SELECT ") + kRankColumns + from + where + order + " LIMIT ? OFFSET ?", values);
     ReadPage(q, limit, backwards, page);
-    if (walk && int64_t(page.posts.size()) < limit) {
+    if (walk && !postgres_) {
+      page.cut = bounded && int64_t(page.posts.size()) < limit;
+    } else if (walk && int64_t(page.posts.size()) < limit) {
       // A page not filled: cut if the walk stopped at its bound.
       QVariantList walked = values.mid(0, values.size() - 4);
       page.cut = c.Number("SELECT COUNT(*)" + from, walked) >= search_rows_.load();
     }
     if (page.posts.empty() || rq.rows_only) return page;
 
-    PlaceRows(c, page, !narrowed && by_total);
+    PlaceRows(c, bands(), page, !narrowed && by_total, rows_before);
     return page;
   });
 }
@@ -282,7 +338,7 @@ CpuPage Store::BestPerCpu(const std::optional<RankKey>& after, const std::option
     }
     values << limit + 1;
     // The small table's order drives the join: each row then finds its post by number.
-    QSqlQuery q = c.Run(QString("SELECT ") + kRankColumns + (postgres_ ? " FROM cpu_best JOIN posts ON posts.id = cpu_best.id" : " FROM cpu_best CROSS JOIN posts ON posts.id = cpu_best.id") +
+    Rows q = c.Run(QString("SELECT ") + kRankColumns + (postgres_ ? " FROM cpu_best JOIN posts ON posts.id = cpu_best.id" : " FROM cpu_best CROSS JOIN posts ON posts.id = cpu_best.id") +
                             where +
                             (backwards ? " ORDER BY cpu_best.total DESC, cpu_best.id DESC"
                                        : " ORDER BY cpu_best.total, cpu_best.id") +

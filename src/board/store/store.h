@@ -120,6 +120,7 @@ struct Standing {
   int64_t place = 0, posts = 0;                      // the whole board
   int64_t processor_place = 0, processor_posts = 0;  // the post's processor
   double processor_median = 0;  // its median total; 0 while not taken
+  std::vector<TotalBand> histogram;  // the whole board's, read with the place
 };
 
 struct SqlConnection;
