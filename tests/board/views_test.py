@@ -452,7 +452,18 @@ class Processors(unittest.TestCase):
         self.assertEqual(self.server.get("/processors?sort=total;DROP")[0], 400)
 
     def test_a_processors_page_and_a_posts_standing_among_its_peers(self):
-        self.rows("/processors")  # the medians taken
+        # A post page, the first page read after the posts, compares with its
+        # processor's median: no processors page has to be opened first.
+        status, _, page = self.server.get(self.answers["slow"]["url"])
+        self.assertEqual(status, 200)
+        standing = html.unescape(re.search(r'<p class="standing">(.*?)</p>', page).group(1))
+        self.assertIn("全 12 件中 12 位、上位 100 %。この CPU の投稿 7 件中 7 位、上位 100 %。", standing)
+        self.assertIn("大きく外れています", standing)
+        _, _, page = self.server.get(self.answers["intel2"]["url"])
+        standing = html.unescape(re.search(r'<p class="standing">(.*?)</p>', page).group(1))
+        self.assertIn("この CPU の投稿 7 件中 1 位、上位 15 %。", standing)
+        self.assertNotIn("外れて", standing)
+
         status, _, page = self.server.get("/processor?name=" + urllib.parse.quote("Intel Core i7-8700"))
         self.assertEqual(status, 200)
         names = re.findall(r'<td><a href="/posts/\d+">([^<]*)</a></td>', page)
@@ -463,16 +474,6 @@ class Processors(unittest.TestCase):
         self.assertIn('class="bars medians"', page)
         self.assertEqual(self.server.get("/processor?name=nothing")[0], 404)
         self.assertEqual(self.server.get("/processor")[0], 404)
-
-        status, _, page = self.server.get(self.answers["slow"]["url"])
-        self.assertEqual(status, 200)
-        standing = html.unescape(re.search(r'<p class="standing">(.*?)</p>', page).group(1))
-        self.assertIn("全 12 件中 12 位、上位 100 %。この CPU の投稿 7 件中 7 位、上位 100 %。", standing)
-        self.assertIn("大きく外れています", standing)
-        _, _, page = self.server.get(self.answers["intel2"]["url"])
-        standing = html.unescape(re.search(r'<p class="standing">(.*?)</p>', page).group(1))
-        self.assertIn("この CPU の投稿 7 件中 1 位、上位 15 %。", standing)
-        self.assertNotIn("外れて", standing)
 
     def test_the_csv_ends_with_the_processor(self):
         _, _, text = self.server.get("/ranking.csv")

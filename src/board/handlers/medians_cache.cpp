@@ -32,4 +32,15 @@ FigureMedians MediansCache::Get() {
   return *fresh;
 }
 
+void RefreshProcessorMedians(Store& store) {
+  static std::mutex refreshing;
+  static std::chrono::steady_clock::time_point last{};
+  std::unique_lock lock(refreshing, std::try_to_lock);
+  if (!lock.owns_lock()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (last != std::chrono::steady_clock::time_point{} && now - last < std::chrono::seconds(kProcessorsSeconds)) return;
+  store.RefreshProcessors(kProcessorRefreshGroups);
+  last = now;
+}
+
 }  // namespace k5::board

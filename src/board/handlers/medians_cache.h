@@ -1,4 +1,4 @@
-// The board's medians for the post pages, taken again at most once a minute.
+// The board's medians and each processor's, taken again at most once a minute.
 #pragma once
 
 #include <chrono>
@@ -25,5 +25,10 @@ class MediansCache {
   std::chrono::steady_clock::time_point at_;
   bool taking_ = false;
 };
+
+// The medians of the processors whose posts changed (a post's standing reads
+// its processor's), taken by the one request that finds them older than
+// kProcessorsSeconds; the others show them as they are.
+void RefreshProcessorMedians(Store& store);
 
 }  // namespace k5::board

@@ -51,6 +51,7 @@ void ShowPost(Site& site, const Call& call, http::Response& res) {
     if (other_id) other = site.store.Find(*other_id);
     if (!other) message = "比較する投稿が見つかりません。";
   }
+  RefreshProcessorMedians(site.store);  // the standing compares with its processor's median
   const Standing standing = site.store.StandingOf(*post);
   SendHtml(res, 200, PostPageHtml(*post, standing.place, other, message, standing.histogram, site.medians.Get(),
                                   StandingHtml(*post, standing)));

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "board/handlers/handlers.h"
+#include "board/handlers/medians_cache.h"
 #include "board/headers.h"
 #include "board/processor_name.h"
 #include "board/views/processors.h"
@@ -18,19 +19,6 @@ int64_t PageNumber(const std::string& text) {
   if (!text.empty() && text.size() <= 7 && text.find_first_not_of("0123456789") == std::string::npos)
     page = std::stoll(text);
   return page >= 1 && page <= kMaxPageNumber ? page : 1;
-}
-
-// The medians of the processors whose posts changed, taken by the one request
-// that finds them older than kProcessorsSeconds; the others show them as they are.
-void RefreshMedians(Store& store) {
-  static std::mutex refreshing;
-  static std::chrono::steady_clock::time_point last{};
-  std::unique_lock lock(refreshing, std::try_to_lock);
-  if (!lock.owns_lock()) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (last != std::chrono::steady_clock::time_point{} && now - last < std::chrono::seconds(kProcessorsSeconds)) return;
-  store.RefreshProcessors(kProcessorRefreshGroups);
-  last = now;
 }
 
 // A processor's histogram reads all its totals (from the index alone): kept for
@@ -68,13 +56,13 @@ void ShowProcessors(Site& site, const Call& call, http::Response& res) {
     return SendHtml(res, 400, MessagePageHtml("エラー", kBadSort));
   query.page = PageNumber(call.Query("page"));
   query.limit = kPageSize;
-  RefreshMedians(site.store);
+  RefreshProcessorMedians(site.store);
   SendHtml(res, 200, ProcessorsPageHtml(site.store.Processors(query), query));
 }
 
 void ShowProcessor(Site& site, const Call& call, http::Response& res) {
   const std::string name = call.Query("name");
-  RefreshMedians(site.store);
+  RefreshProcessorMedians(site.store);
   const auto row = name.empty() || name.size() > 4 * kMaxProcessorName ? std::nullopt : site.store.Processor(name);
   if (!row) return NotFound(res);
   const int64_t page = PageNumber(call.Query("page"));
