@@ -409,13 +409,13 @@ class MigrationOfAFilledBoard(unittest.TestCase):
         with Folder() as folder:
             db = fresh_database(folder)
             sql(db, ["CREATE TABLE schema_version (version INTEGER NOT NULL)",
-                     "INSERT INTO schema_version VALUES (8)",
+                     "INSERT INTO schema_version VALUES (9)",
                      "CREATE TABLE posts (id INTEGER PRIMARY KEY, total DOUBLE PRECISION NOT NULL)"])
             board = subprocess.run([BOARD, "--listen", "127.0.0.1:0", "--db", db, *EXTRA],
                                    capture_output=True, text=True, timeout=60)
             self.assertEqual(board.returncode, 1, board.stdout)
-            self.assertIn("schema version 8, newer than this program's 7", board.stderr)
-            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("8",)])
+            self.assertIn("schema version 9, newer than this program's 8", board.stderr)
+            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("9",)])
             # Nothing of step 4 (its index and table) nor of the delete tries was made.
             for table in ("cpu_best", "delete_windows", "total_bands"):
                 with self.subTest(table=table), self.assertRaises(Exception):
@@ -443,6 +443,7 @@ class MigrationOfAFilledBoard(unittest.TestCase):
             ])
             rows = sql(original, ["SELECT id, total, pass3, cpu FROM posts"])
             totals = {int(i): float(t) for i, t, _, _ in rows}
+            cpus = {int(i): cpu for i, _, _, cpu in rows}
             if version == 3:
                 sql(original, self.schema_3(totals))
             if DB_KIND == "postgresql":
@@ -468,6 +469,12 @@ class MigrationOfAFilledBoard(unittest.TestCase):
                         _, one = server.api("/api/runs/%d" % post)
                         self.assertEqual(one["report"], "report of %d" % post)
                         self.assertEqual(one["place"], 1 + sum(1 for t in totals.values() if t < totals[post]))
+                        # Its place among its processor's posts (here its CPU text), from the
+                        # bands this migration counted.
+                        peers = [float(t) for _, t, _, cpu in rows if cpu == cpus[post]]
+                        _, _, page = server.get("/posts/%d" % post)
+                        self.assertIn("この CPU の投稿 %d 件中 %d 位" % (
+                            len(peers), 1 + sum(1 for t in peers if t < totals[post])), html.unescape(page))
                 _, found = server.api("/api/runs?q=celeron")
                 self.assertEqual(found["matching"], self.POSTS // 3)
                 _, by_pass3 = server.api("/api/runs?sort=pass3")
@@ -481,7 +488,7 @@ class MigrationOfAFilledBoard(unittest.TestCase):
                 self.assertEqual(listing["matching"], self.POSTS + 1)
             finally:
                 server.stop()
-            self.assertEqual(sql(copy, ["SELECT version FROM schema_version"]), [("7",)])
+            self.assertEqual(sql(copy, ["SELECT version FROM schema_version"]), [("8",)])
             # The old posts group by their CPU text (these carry no clock to drop).
             self.assertEqual(sql(copy, ["SELECT COUNT(*) FROM posts WHERE processor = cpu"]), [(str(self.POSTS),)])
             kept = sql(copy, ["SELECT id, key_hash FROM post_reports WHERE key_hash <> '' ORDER BY id"])

@@ -2,6 +2,8 @@
 // in one transaction by the one process that holds the lock. A database of a
 // newer version than the table knows is refused, never touched.
 #include <iterator>
+#include <map>
+#include <utility>
 
 #include "board/processor_name.h"
 #include "board/store/connection.h"
@@ -121,6 +123,22 @@ void ShareLimits(SqlConnection& c, bool postgres) {
             " stamp DOUBLE PRECISION NOT NULL)");
 }
 
+// Each processor's posts per band of totals, as total_bands counts the board's:
+// a post's place among its processor's posts is then the bands below its own
+// and the rows within it, not a count of every faster post.
+void CountProcessorBands(SqlConnection& c, bool) {
+  c.Plain("CREATE TABLE processor_bands (processor TEXT NOT NULL, band BIGINT NOT NULL, posts BIGINT NOT NULL,"
+          " PRIMARY KEY (processor, band))");
+  std::map<std::pair<QString, int64_t>, int64_t> bands;
+  {
+    Rows q = c.Run("SELECT processor, total FROM posts");
+    while (q.next()) ++bands[{q.value(0).toString(), TotalBandOf(q.value(1).toDouble())}];
+  }
+  for (const auto& [key, posts] : bands)
+    c.Run("INSERT INTO processor_bands (processor, band, posts) VALUES (?, ?, ?)",
+          {key.first, qlonglong(key.second), qlonglong(posts)});
+}
+
 struct Migration {
   int version;  // what the step brings the database to
   Step step;
@@ -134,6 +152,7 @@ constexpr Migration kMigrations[] = {
     {5, GroupProcessors},
     {6, DeleteWindows},
     {7, ShareLimits},
+    {8, CountProcessorBands},
 };
 
 // A step added without its number, or the newest version not raised with it,

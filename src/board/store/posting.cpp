@@ -54,6 +54,7 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
   // in the same order and wait for each other instead of deadlocking.
   std::map<int64_t, int64_t> bands;
   std::map<std::string, int64_t> processors;
+  std::map<std::pair<std::string, int64_t>, int64_t> processor_bands;  // (processor, band): posts
   std::map<std::string, std::pair<double, int64_t>> best;  // a CPU text's fastest post here (ties: the first)
   for (const NewPost* p : posts) {
     const RunFigures& f = p->figures;
@@ -76,6 +77,7 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
       c.Run("INSERT INTO posts_text (rowid, cpu, os) VALUES (?, ?, ?)", {qlonglong(id), Q(f.cpu), Q(f.os)});
     ++bands[TotalBandOf(f.total)];
     ++processors[processor];
+    ++processor_bands[{processor, TotalBandOf(f.total)}];
     auto [kept, fresh] = best.try_emplace(f.cpu, f.total, id);
     if (!fresh && f.total < kept->second.first) kept->second = {f.total, id};
     ids.push_back(id);
@@ -88,6 +90,10 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
     c.Run("INSERT INTO processors (processor, posts, stale) VALUES (?, ?, 1) ON CONFLICT (processor)"
             " DO UPDATE SET posts = processors.posts + excluded.posts, stale = processors.stale + 1",
             {Q(processor), qlonglong(count)});
+  for (const auto& [key, count] : processor_bands)
+    c.Run("INSERT INTO processor_bands (processor, band, posts) VALUES (?, ?, ?) ON CONFLICT (processor, band)"
+          " DO UPDATE SET posts = processor_bands.posts + excluded.posts",
+          {Q(key.first), qlonglong(key.second), qlonglong(count)});
   // A tie keeps the earlier post.
   for (const auto& [cpu, fastest] : best)
     c.Run("INSERT INTO cpu_best (cpu, total, id) VALUES (?, ?, ?) ON CONFLICT (cpu) DO UPDATE"

@@ -124,6 +124,8 @@ bool Store::Remove(int64_t id) {
               {qlonglong(id), cpu, os});
       c.Run("UPDATE total_bands SET posts = posts - 1 WHERE band = ?", {qlonglong(TotalBandOf(total))});
       c.Run("UPDATE processors SET posts = posts - 1, stale = stale + 1 WHERE processor = ?", {processor});
+      c.Run("UPDATE processor_bands SET posts = posts - 1 WHERE processor = ? AND band = ?",
+            {processor, qlonglong(TotalBandOf(total))});
       // The CPU's best post gone: the next best from the index on (cpu, total, id).
       if (c.Run("DELETE FROM cpu_best WHERE id = ?", {qlonglong(id)}).numRowsAffected() > 0)
         c.Run("INSERT INTO cpu_best (cpu, total, id) SELECT cpu, total, id FROM posts WHERE cpu = ?"

@@ -137,17 +137,12 @@ std::vector<Post> Store::ProcessorPosts(const std::string& processor, int64_t of
 
 std::vector<TotalBand> Store::ProcessorHistogram(const std::string& processor) {
   return Retrying([&](Connection& c) {
-    // The totals come in order from the index alone.
     std::vector<TotalBand> bands;
-    Rows q = c.Run("SELECT total FROM posts WHERE processor = ? ORDER BY total", {Q(processor)});
-    int64_t current = -1;
+    Rows q = c.Run("SELECT band, posts FROM processor_bands WHERE processor = ? AND posts > 0 ORDER BY band",
+                   {Q(processor)});
     while (q.next()) {
-      const int64_t band = TotalBandOf(q.value(0).toDouble());
-      if (band != current) {
-        bands.push_back({TotalBandStart(band), TotalBandStart(band + 1), 0});
-        current = band;
-      }
-      ++bands.back().posts;
+      const int64_t band = q.value(0).toLongLong();
+      bands.push_back({TotalBandStart(band), TotalBandStart(band + 1), q.value(1).toLongLong()});
     }
     return bands;
   });
@@ -167,8 +162,16 @@ Standing Store::StandingOf(const Post& post) {
         if (q.value(1).toLongLong() > 0) s.processor_median = q.value(2).toDouble();
       }
     }
-    s.processor_place = 1 + c.Number("SELECT COUNT(*) FROM posts WHERE processor = ? AND total < ?",
-                                     {Q(post.processor), post.figures.total});
+    // The processor's bands below the post's, then its rows within that band.
+    const int64_t band = TotalBandOf(post.figures.total);
+    s.processor_place =
+        1 +
+        c.Number("SELECT COALESCE(SUM(posts), 0) FROM processor_bands WHERE processor = ? AND band < ?",
+                 {Q(post.processor), qlonglong(band)}) +
+        (band > 0 ? c.Number("SELECT COUNT(*) FROM posts WHERE processor = ? AND total >= ? AND total < ?",
+                             {Q(post.processor), TotalBandStart(band), post.figures.total})
+                  : c.Number("SELECT COUNT(*) FROM posts WHERE processor = ? AND total < ?",
+                             {Q(post.processor), post.figures.total}));
     return s;
   });
 }
