@@ -133,10 +133,19 @@ std::vector<TotalBand> Bands::Histogram() const {
   return bands;
 }
 
-int64_t FasterInBand(SqlConnection& c, double total) {
+int64_t FasterInBand(SqlConnection& c, double total, const std::string* processor) {
   const int64_t band = TotalBandOf(total);
-  return band > 0 ? c.Number("SELECT COUNT(*) FROM posts WHERE total >= ? AND total < ?", {TotalBandStart(band), total})
-                  : c.Number("SELECT COUNT(*) FROM posts WHERE total < ?", {total});
+  QString sql = "SELECT COUNT(*) FROM posts WHERE total < ?";
+  QVariantList values{total};
+  if (band > 0) {
+    sql += " AND total >= ?";
+    values.append(TotalBandStart(band));
+  }
+  if (processor) {
+    sql += " AND processor = ?";
+    values.append(Q(*processor));
+  }
+  return c.Number(sql, values);
 }
 
 Store::Store(const std::string& where) : where_(where) {

@@ -108,8 +108,9 @@ struct Bands {
   std::vector<TotalBand> Histogram() const;
 };
 
-// The posts faster than `total` within its band (band 0 also holds any total below 0).
-int64_t FasterInBand(SqlConnection& c, double total);
+// The posts faster than `total` within its band (band 0 also holds any total
+// below 0); with `processor`, that processor's posts only.
+int64_t FasterInBand(SqlConnection& c, double total, const std::string* processor = nullptr);
 
 template <typename F>
 auto Store::Retrying(F work) -> decltype(work(std::declval<Connection&>())) {

@@ -168,10 +168,7 @@ Standing Store::StandingOf(const Post& post) {
         1 +
         c.Number("SELECT COALESCE(SUM(posts), 0) FROM processor_bands WHERE processor = ? AND band < ?",
                  {Q(post.processor), qlonglong(band)}) +
-        (band > 0 ? c.Number("SELECT COUNT(*) FROM posts WHERE processor = ? AND total >= ? AND total < ?",
-                             {Q(post.processor), TotalBandStart(band), post.figures.total})
-                  : c.Number("SELECT COUNT(*) FROM posts WHERE processor = ? AND total < ?",
-                             {Q(post.processor), post.figures.total}));
+        FasterInBand(c, post.figures.total, &post.processor);
     return s;
   });
 }
