@@ -7,6 +7,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import urllib.parse
 
@@ -150,3 +151,61 @@ class Folder:
 
     def __exit__(self, *exc):
         shutil.rmtree(self.path, ignore_errors=True)
+
+
+class PostingClients:
+    """Posting programs under load: each client posts one body over a kept
+    connection until it has `wanted` posts acknowledged (201) or its time is up.
+    No answer or a 5xx is not an acknowledgement (the post is sent again, on a
+    new connection when the old one broke); any other answer ends that client."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.acked = []        # (number, latency seconds, time acknowledged)
+        self.unanswered = 0    # no answer, or a 5xx: not acknowledged, sent again
+        self.refused = []      # answers other than 201 and 5xx
+
+    def post(self, port, path, body, wanted, seconds, source=None):
+        conn, done, stop_at = None, 0, time.monotonic() + seconds
+        while done < wanted and time.monotonic() < stop_at:
+            try:
+                if conn is None:
+                    conn = http.client.HTTPConnection("127.0.0.1", port, timeout=30,
+                                                      source_address=(source, 0) if source else None)
+                start = time.monotonic()
+                conn.request("POST", path, body=body, headers={"Content-Type": "application/json"})
+                r = conn.getresponse()
+                text = r.read()
+                now = time.monotonic()
+                if r.getheader("Connection", "").lower() == "close":
+                    conn.close()
+                    conn = None
+                if r.status >= 500:
+                    with self.lock:
+                        self.unanswered += 1
+                    continue
+                if r.status != 201:
+                    with self.lock:
+                        self.refused.append((r.status, text[:200]))
+                    return
+                with self.lock:
+                    self.acked.append((json.loads(text)["id"], now - start, now))
+                done += 1
+            except (OSError, http.client.HTTPException):
+                # The server is down: this post may or may not have been kept; only
+                # an acknowledged one must be. Try again once it is back.
+                with self.lock:
+                    self.unanswered += 1
+                if conn:
+                    conn.close()
+                conn = None
+                time.sleep(0.05)
+        if conn:
+            conn.close()
+
+
+def percentile(values, p):
+    """The p-th percentile of `values` (nearest rank); NaN for none."""
+    values = sorted(values)
+    return values[min(len(values) - 1, int(round(p / 100 * (len(values) - 1))))] if values else float("nan")
+

@@ -18,7 +18,7 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from board_server import DB_KIND, Folder, Server, fresh_database  # noqa: E402
+from board_server import DB_KIND, Folder, PostingClients, Server, fresh_database, percentile  # noqa: E402
 from data_test import run  # noqa: E402
 from nginx_test import NGINX, Nginx, unit_options  # noqa: E402
 from server_test import sql  # noqa: E402
@@ -225,16 +225,13 @@ class TwoBoardsOneDatabase(unittest.TestCase):
         self.assertEqual(missing, [], "not caught up within %d s" % (MEDIANS_SECONDS + CATCH_UP_SLACK))
 
 
-class Posting:
+class Posting(PostingClients):
     """Clients posting through nginx, each from a loopback address of its own,
     until each has POSTS acknowledged; a reader asks for an uncached page."""
 
     def __init__(self, nginx):
+        super().__init__()
         self.nginx = nginx
-        self.lock = threading.Lock()
-        self.acked = []         # (number, latency, time acknowledged)
-        self.unanswered = 0     # no answer, or a 502: not acknowledged, sent again
-        self.refused = []
         self.reads = []         # (time asked, status or None)
         self.stop_reading = threading.Event()
 
@@ -242,38 +239,7 @@ class Posting:
         # Totals in several bands and two processors: each board's batches of posts
         # touch the same counters as the other's, in varying orders.
         body = json.dumps(run(40 + n, cpu=PROCESSORS[n % 2], name="load-%d" % n))
-        source = "127.0.2.%d" % (n + 1)
-        conn, done, stop_at = None, 0, time.monotonic() + DEADLINE
-        while done < POSTS and time.monotonic() < stop_at:
-            try:
-                if conn is None:
-                    conn = http.client.HTTPConnection("127.0.0.1", self.nginx.port, timeout=30,
-                                                      source_address=(source, 0))
-                start = time.monotonic()
-                conn.request("POST", "/board/api/runs", body=body, headers={"Content-Type": "application/json"})
-                r = conn.getresponse()
-                text = r.read()
-                if r.status >= 500:
-                    with self.lock:
-                        self.unanswered += 1
-                    continue
-                if r.status != 201:
-                    with self.lock:
-                        self.refused.append((r.status, text[:200]))
-                    return
-                now = time.monotonic()
-                with self.lock:
-                    self.acked.append((json.loads(text)["id"], now - start, now))
-                done += 1
-            except (OSError, http.client.HTTPException):
-                with self.lock:
-                    self.unanswered += 1
-                if conn:
-                    conn.close()
-                conn = None
-                time.sleep(0.05)
-        if conn:
-            conn.close()
+        self.post(self.nginx.port, "/board/api/runs", body, POSTS, DEADLINE, source="127.0.2.%d" % (n + 1))
 
     def reader(self):
         while not self.stop_reading.is_set():
@@ -300,11 +266,6 @@ class Posting:
         self.stop_reading.set()
         reader.join()
         return start, killed_at, time.monotonic()
-
-
-def percentile(values, p):
-    values = sorted(values)
-    return values[min(len(values) - 1, int(round(p / 100 * (len(values) - 1))))] if values else float("nan")
 
 
 @unittest.skipUnless(DB_KIND == "postgresql", "several boards share a PostgreSQL database only")

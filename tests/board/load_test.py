@@ -14,63 +14,26 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from board_server import DB_KIND, Folder, Server, fresh_database, report_blocks  # noqa: E402
+from board_server import (DB_KIND, Folder, PostingClients, Server, fresh_database, percentile,  # noqa: E402
+                          report_blocks)
+from server_test import sql  # noqa: E402
 
 # Restarts the throwaway server this suite runs beside.
 PG_CLUSTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pg_cluster.sh")
-from server_test import sql  # noqa: E402
 
 CLIENTS = 16
 POSTS = 200
 DEADLINE = 600  # seconds for one phase, whatever the machine
 
 
-class Load:
+class Load(PostingClients):
     def __init__(self, server):
+        super().__init__()
         self.server = server
         self.port = server.port
-        self.lock = threading.Lock()
-        self.acked = []      # (id, latency seconds)
-        self.failures = 0    # requests that got no answer (the server was down)
-        self.refused = []    # answers other than 201
 
     def client(self, n, body):
-        conn = None
-        done = 0
-        stop_at = time.monotonic() + DEADLINE
-        while done < POSTS and time.monotonic() < stop_at:
-            try:
-                if conn is None:
-                    conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
-                start = time.monotonic()
-                conn.request("POST", "/api/runs", body=body, headers={"Content-Type": "application/json"})
-                r = conn.getresponse()
-                text = r.read()
-                latency = time.monotonic() - start
-                if r.getheader("Connection", "").lower() == "close":
-                    conn.close()
-                    conn = None
-                if r.status >= 500:
-                    # Not acknowledged (the database was away): the post may be sent again.
-                    with self.lock:
-                        self.failures += 1
-                    continue
-                if r.status != 201:
-                    with self.lock:
-                        self.refused.append((r.status, text[:200]))
-                    return
-                with self.lock:
-                    self.acked.append((json.loads(text)["id"], latency))
-                done += 1
-            except (OSError, http.client.HTTPException):
-                # The server is down: this post may or may not have been kept; only
-                # an acknowledged one must be. Try again once it is back.
-                with self.lock:
-                    self.failures += 1
-                if conn:
-                    conn.close()
-                conn = None
-                time.sleep(0.05)
+        self.post(self.port, "/api/runs", body, POSTS, DEADLINE)
 
     def run(self, kill_after=None, restart=None, disrupt=None):
         blocks = report_blocks()
@@ -94,11 +57,6 @@ class Load:
         return time.monotonic() - start
 
 
-def percentile(values, p):
-    values = sorted(values)
-    return values[min(len(values) - 1, int(round(p / 100 * (len(values) - 1))))]
-
-
 class LoadTest:
     def __init__(self):
         self.ok = True
@@ -108,15 +66,15 @@ class LoadTest:
         self.ok &= bool(good)
 
     def report(self, name, load, seconds):
-        latencies = [l for _, l in load.acked]
+        latencies = [l for _, l, _ in load.acked]
         print("%s: %d posts acknowledged in %.2f s: %.0f posts/s; latency p50 %.1f ms, p99 %.1f ms; "
               "%d requests unanswered" % (name, len(latencies), seconds, len(latencies) / seconds,
                                          1000 * percentile(latencies, 50), 1000 * percentile(latencies, 99),
-                                         load.failures))
+                                         load.unanswered))
 
     def present(self, db, load):
         stored = {int(r[0]) for r in sql(db, ["SELECT id FROM posts"])}
-        acked = {i for i, _ in load.acked}
+        acked = {i for i, _, _ in load.acked}
         self.check("all %d acknowledged posts are in the database" % len(acked), acked <= stored)
         self.check("no refusals: %s" % load.refused[:3], not load.refused)
 

@@ -92,10 +92,9 @@ TEST_F(WindowTitles, BoardWindow) {
   ExpectTitle(form3, "KAVRO結果掲示板");
 }
 
-TEST_F(WindowTitles, CloseQuestion) {
-  TForm1 form(program, errors, /*ask_on_close=*/true);
-  form.show();
-  ASSERT_TRUE(WaitUntil([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }));
+// Closes `form`, which asks first: `check` sees the question once it shows,
+// which is then answered いいえ (nothing is opened). False when none showed.
+bool CloseAnsweringNo(TForm1& form, const std::function<void(QMessageBox&)>& check) {
   bool seen = false;
   QTimer::singleShot(0, [&] {
     QMessageBox* box = nullptr;
@@ -104,13 +103,20 @@ TEST_F(WindowTitles, CloseQuestion) {
         if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
       return box != nullptr;
     }));
-    ExpectTitle(*box, "確認");
+    check(*box);
     seen = true;
-    for (QAbstractButton* button : box->buttons())  // いいえ: nothing is opened
+    for (QAbstractButton* button : box->buttons())
       if (button->text() == QString::fromUtf8("いいえ(&N)")) button->click();
   });
   form.close();
-  EXPECT_TRUE(seen);
+  return seen;
+}
+
+TEST_F(WindowTitles, CloseQuestion) {
+  TForm1 form(program, errors, /*ask_on_close=*/true);
+  form.show();
+  ASSERT_TRUE(WaitUntil([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }));
+  EXPECT_TRUE(CloseAnsweringNo(form, [](QMessageBox& box) { ExpectTitle(box, "確認"); }));
 }
 
 // The X properties a window manager reads, as xprop prints them.
@@ -136,25 +142,13 @@ TEST_F(WindowTitles, TransientsAndTheMainWindowsLargestSize) {
   EXPECT_TRUE(XProperty(form2, "WM_TRANSIENT_FOR").contains(main_id))
       << XProperty(form2, "WM_TRANSIENT_FOR").toStdString();
   form2.Hide();
-  bool seen = false;
-  QTimer::singleShot(0, [&] {
-    QMessageBox* box = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-      for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
-      return box != nullptr;
-    }));
-    EXPECT_TRUE(XProperty(*box, "WM_TRANSIENT_FOR").contains(main_id))
-        << XProperty(*box, "WM_TRANSIENT_FOR").toStdString();
+  EXPECT_TRUE(CloseAnsweringNo(form, [&](QMessageBox& box) {
+    EXPECT_TRUE(XProperty(box, "WM_TRANSIENT_FOR").contains(main_id))
+        << XProperty(box, "WM_TRANSIENT_FOR").toStdString();
     // Still in the middle of the screen, not of the main window.
-    const QRect screen = box->screen()->geometry();
-    EXPECT_LE((box->frameGeometry().center() - screen.center()).manhattanLength(), 2);
-    seen = true;
-    for (QAbstractButton* button : box->buttons())
-      if (button->text() == QString::fromUtf8("いいえ(&N)")) button->click();
-  });
-  form.close();
-  EXPECT_TRUE(seen);
+    const QRect screen = box.screen()->geometry();
+    EXPECT_LE((box.frameGeometry().center() - screen.center()).manhattanLength(), 2);
+  }));
 }
 
 }  // namespace
