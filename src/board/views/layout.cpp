@@ -15,13 +15,25 @@ namespace views {
 Html Text(const std::string& s) { return Escape(s); }
 Html Number(int64_t n) { return Escape(std::to_string(n)); }
 
+Html PageHead(std::string_view title, size_t reserve) {
+  Html page;
+  page.reserve(reserve);
+  page << "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
+          "<meta name=\"viewport\" content=\"width=device-width\">"
+          "<link rel=\"stylesheet\" href=\"/board.css\"><title>";
+  page.Text(title) << " - KAVRO5 計測結果掲示板</title></head><body>\n<header><a href=\"/\">KAVRO5 計測結果掲示板</a>"
+                      " <a href=\"/new\">新着</a> <a href=\"/cpus\">CPU 別の最速</a> <a href=\"/processors\">CPU 別の中央値</a> <a href=\"/posts/new\">計測結果を発表する</a></header>\n<main>\n<h1>";
+  page.Text(title) << "</h1>\n";
+  return page;
+}
+
+void PageFoot(Html& page) { page << "</main></body></html>\n"; }
+
 Html Layout(const std::string& title, const Html& body) {
-  return Markup("<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
-                "<meta name=\"viewport\" content=\"width=device-width\">"
-                "<link rel=\"stylesheet\" href=\"/board.css\"><title>") +
-         Text(title) + Markup(" - KAVRO5 計測結果掲示板</title></head><body>\n<header><a href=\"/\">KAVRO5 計測結果掲示板</a>"
-                              " <a href=\"/new\">新着</a> <a href=\"/cpus\">CPU 別の最速</a> <a href=\"/processors\">CPU 別の中央値</a> <a href=\"/posts/new\">計測結果を発表する</a></header>\n<main>\n<h1>") +
-         Text(title) + Markup("</h1>\n") + body + Markup("</main></body></html>\n");
+  Html page = PageHead(title, body.size() + 1024);
+  page << body;
+  PageFoot(page);
+  return page;
 }
 
 Html Cell(const std::string& text) { return Markup("<td>") + Text(text) + Markup("</td>"); }
@@ -29,6 +41,11 @@ Html NumberCell(const std::string& text) { return Markup("<td class=\"n\">") + T
 
 Html PostLink(const Post& post, const std::string& text) {
   return Markup("<a href=\"/posts/") + Number(post.id) + Markup("\">") + Text(text) + Markup("</a>");
+}
+
+std::string_view FigureChars(double value, char (&text)[64]) {
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string_view(text, size_t(end - text)) : std::string_view("-");
 }
 
 std::string Fixed(double value, int decimals) {
@@ -68,8 +85,7 @@ using namespace views;
 
 std::string FigureText(double value) {
   char text[64];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  return ec == std::errc() ? std::string(text, end) : "-";
+  return std::string(FigureChars(value, text));
 }
 
 Html MessagePageHtml(const std::string& title, const std::string& message) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/html.h"
@@ -21,6 +22,12 @@ Html NumberCell(const std::string& text);
 Html PostLink(const Post& post, const std::string& text);
 // The frame of every page: head, the board's links, the title as a heading.
 Html Layout(const std::string& title, const Html& body);
+// The same frame for a page built in place: its head (with room for `reserve`
+// bytes in all), then the body appended, then PageFoot.
+Html PageHead(std::string_view title, size_t reserve);
+void PageFoot(Html& page);
+// FigureText without a string of its own: the text in `text`, or "-".
+std::string_view FigureChars(double value, char (&text)[64]);
 std::string Fixed(double value, int decimals);
 
 inline constexpr const char* kPassNames[] = {"Pass Ⅰ", "Pass Ⅱ", "Pass Ⅲ", "Pass Ⅳ", "Pass Ⅴ"};
