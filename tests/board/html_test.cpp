@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "board/views/local_time.h"
+#include "board/views/markup.h"
+#include "board/views/views.h"
 
 namespace k5::board {
 namespace {
@@ -56,6 +61,30 @@ TEST(Html, NumbersInDecimal) {
     page.Number(c.n);
     EXPECT_EQ(page.str(), c.expected);
   }
+}
+
+// Figures read back as the same double from their text, the shortest such text:
+// the hundredths figures come in and every other double alike.
+TEST(FigureText, ShortestTextThatReadsBack) {
+  auto general = [](double v) {
+    char text[64];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, v);
+    return std::string(text, end);
+  };
+  std::vector<double> values = {0.0, -0.0, -1.5, 0.001, 0.005, 0.015, 0.1 + 0.2, 1e-5, 999.995, 999.999999,
+                                1000, 1e6, 1234567.89, 1e21, 5e-324, std::nextafter(11.52, 20.0),
+                                std::numeric_limits<double>::max(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity()};
+  for (int k = 0; k <= 120000; ++k) values.push_back(k / 100.0);
+  for (int k = 0; k <= 20000; ++k) values.push_back(k / 1000.0);
+  for (double v : values) {
+    SCOPED_TRACE(general(v));
+    char text[64];
+    EXPECT_EQ(std::string(views::FigureChars(v, text)), general(v));
+    EXPECT_EQ(FigureText(v), general(v));
+  }
+  char text[64];
+  EXPECT_EQ(views::FigureChars(std::nan(""), text), general(std::nan("")));
 }
 
 // Stored times in the pages' zone; what is not a stored time is shown as it is.

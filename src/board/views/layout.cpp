@@ -44,6 +44,26 @@ Html PostLink(const Post& post, const std::string& text) {
 }
 
 std::string_view FigureChars(double value, char (&text)[64]) {
+  // Figures come in hundredths (11.52). Such a value's shortest text is its
+  // hundredths written out without trailing zeros: no shorter decimal lies as
+  // near, and below 1000 the plain form is shorter than an exponent. Writing
+  // that takes a fraction of the general search for the shortest digits.
+  if (value >= 0.01 && value < 1000) {
+    const int64_t k = std::llround(value * 100);
+    if (double(k) / 100 == value) {
+      char* p = text;
+      const int64_t whole = k / 100;
+      if (whole >= 100) *p++ = char('0' + whole / 100);
+      if (whole >= 10) *p++ = char('0' + whole / 10 % 10);
+      *p++ = char('0' + whole % 10);
+      if (const int64_t cents = k % 100) {
+        *p++ = '.';
+        *p++ = char('0' + cents / 10);
+        if (cents % 10) *p++ = char('0' + cents % 10);
+      }
+      return std::string_view(text, size_t(p - text));
+    }
+  }
   auto [end, ec] = std::to_chars(text, text + sizeof text, value);
   return ec == std::errc() ? std::string_view(text, size_t(end - text)) : std::string_view("-");
 }
