@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "board/views/local_time.h"
 #include "board/views/markup.h"
 #include "board/views/views.h"
 
@@ -41,6 +42,25 @@ Html NumberCell(const std::string& text) { return Markup("<td class=\"n\">") + T
 
 Html PostLink(const Post& post, const std::string& text) {
   return Markup("<a href=\"/posts/") + Number(post.id) + Markup("\">") + Text(text) + Markup("</a>");
+}
+
+void AddCell(Html& h, std::string_view text) {
+  h << "<td>";
+  h.Text(text) << "</td>";
+}
+void AddFigureCell(Html& h, double v) {
+  char text[64];
+  h << "<td class=\"n\">";
+  h.Text(FigureChars(v, text)) << "</td>";
+}
+void AddPostLink(Html& h, const Post& post, std::string_view text) {
+  h << "<a href=\"/posts/";
+  h.Number(post.id) << "\">";
+  h.Text(text) << "</a>";
+}
+void AddTimeCell(Html& h, const std::string& utc) {
+  char text[64];
+  AddCell(h, LocalTimeChars(utc, text));
 }
 
 std::string_view FigureChars(double value, char (&text)[64]) {

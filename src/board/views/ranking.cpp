@@ -21,22 +21,6 @@ void AddPickCell(Html& h, const Post& post) {
   h.Number(post.id) << " を比較する\"> 比較</label></td>";
 }
 
-// A figure as a number cell, and a post's link in one.
-void AddFigureCell(Html& h, double v) {
-  char text[64];
-  h << "<td class=\"n\">";
-  h.Text(FigureChars(v, text)) << "</td>";
-}
-void AddPostLink(Html& h, const Post& post, std::string_view text) {
-  h << "<a href=\"/posts/";
-  h.Number(post.id) << "\">";
-  h.Text(text) << "</a>";
-}
-void AddCell(Html& h, std::string_view text) {
-  h << "<td>";
-  h.Text(text) << "</td>";
-}
-
 // What a sorted ranking is in order of, for its count line.
 std::string OrderText(RankOrder order) {
   if (order == RankOrder::kTotal) return "合計の速い順";
@@ -70,15 +54,12 @@ void AddSortHeader(Html& h, const RankingView& view, RankOrder order, std::strin
   h.Text(label) << "</a></th>";
 }
 
-// Room for a page of rows, so that it is built without growing.
-constexpr size_t kRankingPageBytes = 48 * 1024;
-
 }  // namespace
 
 Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
   const std::string& filter = view.filter;
   const bool by_processor = !view.processor.empty();
-  Html h = PageHead("ランキング", kRankingPageBytes);
+  Html h = PageHead("ランキング", kRowsPageBytes);
   if (by_processor) {
     h << "<p class=\"filter\">";
     h.Text("CPU「").Text(view.processor).Text("」の投稿だけを表示しています。")
@@ -160,7 +141,7 @@ Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
     h << "<td>";
     AddPostLink(h, p, p.name);
     h << "</td>";
-    AddCell(h, LocalTimeChars(p.created, text));
+    AddTimeCell(h, p.created);
     AddPickCell(h, p);
     h << "</tr>\n";
   }
@@ -205,28 +186,46 @@ Html RankingPageHtml(const RankingPage& page, const RankingView& view) {
 }
 
 Html CpusPageHtml(const CpuPage& page, bool first_page) {
-  Html body = Markup("<p>") + Text("CPU の表記ごとに、合計がいちばん速い投稿を 1 件ずつ、速い順に並べています。") +
-              Markup("</p>\n");
+  Html h = PageHead("CPU 別の最速", kRowsPageBytes);
+  h << "<p>";
+  h.Text("CPU の表記ごとに、合計がいちばん速い投稿を 1 件ずつ、速い順に並べています。") << "</p>\n";
   if (page.posts.empty()) {
-    body += Markup("<p class=\"empty\">") +
-            Text(first_page ? "まだ投稿がありません。" : "このページに表示する投稿はありません。") + Markup("</p>\n");
-    if (!first_page) body += Markup("<p><a rel=\"first\" href=\"/cpus\">最初のページへ</a></p>\n");
-    return Layout("CPU 別の最速", body);
+    h << "<p class=\"empty\">";
+    h.Text(first_page ? "まだ投稿がありません。" : "このページに表示する投稿はありません。") << "</p>\n";
+    if (!first_page) h << "<p><a rel=\"first\" href=\"/cpus\">最初のページへ</a></p>\n";
+    PageFoot(h);
+    return h;
   }
-  body += Markup("<table class=\"ranking cpus\"><thead><tr><th>CPU</th><th>合計 (秒)</th><th>FPS</th><th>名前</th>"
-                 "<th>投稿日時 (") + Text(ZoneName()) + Markup(")</th></tr></thead><tbody>\n");
-  for (const Post& p : page.posts)
-    body += Markup("<tr>") + Cell(p.figures.cpu) + Markup("<td class=\"n\">") + PostLink(p, FigureText(p.figures.total)) +
-            Markup("</td>") + NumberCell(FigureText(p.figures.fps)) + Markup("<td>") + PostLink(p, p.name) +
-            Markup("</td>") + Cell(LocalTime(p.created)) + Markup("</tr>\n");
-  body += Markup("</tbody></table>\n<nav class=\"pages\">");
+  h << "<table class=\"ranking cpus\"><thead><tr><th>CPU</th><th>合計 (秒)</th><th>FPS</th><th>名前</th>"
+       "<th>投稿日時 (";
+  h.Text(ZoneName()) << ")</th></tr></thead><tbody>\n";
+  for (const Post& p : page.posts) {
+    char text[64];
+    h << "<tr>";
+    AddCell(h, p.figures.cpu);
+    h << "<td class=\"n\">";
+    AddPostLink(h, p, FigureChars(p.figures.total, text));
+    h << "</td>";
+    AddFigureCell(h, p.figures.fps);
+    h << "<td>";
+    AddPostLink(h, p, p.name);
+    h << "</td>";
+    AddTimeCell(h, p.created);
+    h << "</tr>\n";
+  }
+  h << "</tbody></table>\n<nav class=\"pages\">";
   auto key_of = [](const Post& p) { return RankKeyText({p.figures.total, p.id}); };
-  if (page.has_previous)
-    body += Markup("<a rel=\"prev\" href=\"/cpus?before=") + Text(key_of(page.posts.front())) + Markup("\">前へ</a> ");
-  if (page.has_next)
-    body += Markup("<a rel=\"next\" href=\"/cpus?after=") + Text(key_of(page.posts.back())) + Markup("\">次へ</a>");
-  body += Markup("</nav>\n");
-  return Layout("CPU 別の最速", body);
+  if (page.has_previous) {
+    h << "<a rel=\"prev\" href=\"/cpus?before=";
+    h.Text(key_of(page.posts.front())) << "\">前へ</a> ";
+  }
+  if (page.has_next) {
+    h << "<a rel=\"next\" href=\"/cpus?after=";
+    h.Text(key_of(page.posts.back())) << "\">次へ</a>";
+  }
+  h << "</nav>\n";
+  PageFoot(h);
+  return h;
 }
 
 }  // namespace k5::board
