@@ -1,5 +1,6 @@
 // The frame every page shares, its style sheet, the message page, and the small
 // pieces of markup and figures the other views are built of.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -88,10 +89,14 @@ std::string_view FigureChars(double value, char (&text)[64]) {
   return ec == std::errc() ? std::string_view(text, size_t(end - text)) : std::string_view("-");
 }
 
+std::string_view FixedChars(double value, int decimals, char (&text)[64]) {
+  const int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return std::string_view(text, size_t(std::clamp(n, 0, int(sizeof text) - 1)));
+}
+
 std::string Fixed(double value, int decimals) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
+  return std::string(FixedChars(value, decimals, text));
 }
 
 double FigureOf(const RunFigures& f, size_t i) { return i < 5 ? f.passes[i] : i == 5 ? f.total : f.fps; }

@@ -37,6 +37,8 @@ void AddTimeCell(Html& h, const std::string& utc);
 // FigureText without a string of its own: the text in `text`, or "-".
 std::string_view FigureChars(double value, char (&text)[64]);
 std::string Fixed(double value, int decimals);
+// The same without a string of its own: the text in `text`.
+std::string_view FixedChars(double value, int decimals, char (&text)[64]);
 
 inline constexpr const char* kPassNames[] = {"Pass Ⅰ", "Pass Ⅱ", "Pass Ⅲ", "Pass Ⅳ", "Pass Ⅴ"};
 
