@@ -163,38 +163,62 @@ Html CompareBarsSvg(const std::vector<Post>& posts) {
   const int group = 22 + n * 18 + 6, height = kTop + int(kFigures) * group;
   std::string who;
   for (const Post& p : posts) who += (who.empty() ? "" : "、") + ("No." + std::to_string(p.id) + " " + p.name);
-  Html svg = Markup("<svg class=\"bars compare\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" width=\"480\" height=") +
-             Attr(std::to_string(height)) + Markup(" viewBox=") + Attr("0 0 480 " + std::to_string(height)) +
-             Markup(" aria-label=") + Attr("投稿 " + std::to_string(n) + " 件の各項目の棒グラフ") + Markup("><title>") +
-             Text("各項目の比較: " + who) + Markup("</title>\n") +
-             Markup("<text font-size=\"12\" x=\"4\" y=\"16\">★ はその項目で最も速い投稿。Pass と合計は短いほど速く、"
-                    "FPS は長いほど速い</text>\n");
+  Html svg;
+  svg.reserve(4 * 1024 + size_t(n) * 3 * 1024);
+  char a[64];
+  auto attr_number = [&](int64_t v) { svg << "\""; svg.Number(v) << "\""; };
+  auto attr_text = [&](std::string_view text) { svg << "\""; svg.Text(text) << "\""; };
+  svg << "<svg class=\"bars compare\" xmlns=\"http://www.w3.org/2000/svg\" role=\"img\" width=\"480\" height=";
+  attr_number(height);
+  svg << " viewBox=\"";
+  svg.Text("0 0 480 ").Number(height) << "\" aria-label=\"";
+  svg.Text("投稿 ").Number(n).Text(" 件の各項目の棒グラフ") << "\"><title>";
+  svg.Text("各項目の比較: ").Text(who) << "</title>\n"
+                                         "<text font-size=\"12\" x=\"4\" y=\"16\">★ はその項目で最も速い投稿。Pass と合計は短いほど速く、"
+                                         "FPS は長いほど速い</text>\n";
   for (size_t i = 0; i < kFigures; ++i) {
     const FigureRow& row = kFigureRows[i];
     const int y = kTop + int(i) * group;
     double scale = 0;
     for (const Post& p : posts) scale = std::max(scale, Drawable(FigureOf(p.figures, i)));
     const std::vector<bool> best = Fastest(posts, i);
-    svg += Markup("<text font-size=\"13\" font-weight=\"bold\" x=\"4\" y=") + Attr(std::to_string(y + 14)) + Markup(">") +
-           Text(std::string(row.name) + (row.higher_is_better ? "（長いほど速い）" : "（短いほど速い）")) +
-           Markup("</text>\n");
+    svg << "<text font-size=\"13\" font-weight=\"bold\" x=\"4\" y=";
+    attr_number(y + 14);
+    svg << ">";
+    svg.Text(row.name).Text(row.higher_is_better ? "（長いほど速い）" : "（短いほど速い）") << "</text>\n";
     for (int j = 0; j < n; ++j) {
       const Post& p = posts[size_t(j)];
       const double v = FigureOf(p.figures, i);
       const double length = scale > 0 ? Drawable(v) / scale * kLength : 0;
       const int by = y + 20 + j * 18;
-      svg += Markup("<text font-size=\"12\" x=\"4\" y=") + Attr(std::to_string(by + 12)) + Markup(">") +
-             Text("No." + std::to_string(p.id)) + Markup("</text><rect class=\"bar\" x=\"70\" y=") +
-             Attr(std::to_string(by)) + Markup(" height=\"14\" width=") + Px(length) + Markup(" fill=") +
-             Attr(kPostColours[j]) + Markup(" data-post=") + Attr(std::to_string(p.id)) + Markup(" data-figure=") +
-             Attr(row.key) + Markup(" data-value=") + Attr(FigureText(v)) + Markup("><title>") +
-             Text("No." + std::to_string(p.id) + " " + p.name + ": " + row.name + " " + WithUnit(v, i)) +
-             Markup("</title></rect><text font-size=\"12\" x=") + Px(kLeft + length + 6) + Markup(" y=") +
-             Attr(std::to_string(by + 12)) + Markup(">") + Text(WithUnit(v, i) + (best[size_t(j)] ? " ★" : "")) +
-             Markup("</text>\n");
+      const std::string with_unit = WithUnit(v, i);
+      svg << "<text font-size=\"12\" x=\"4\" y=";
+      attr_number(by + 12);
+      svg << ">";
+      svg.Text("No.").Number(p.id) << "</text><rect class=\"bar\" x=\"70\" y=";
+      attr_number(by);
+      svg << " height=\"14\" width=";
+      attr_text(FixedChars(length, 1, a));
+      svg << " fill=";
+      attr_text(kPostColours[j]);
+      svg << " data-post=";
+      attr_number(p.id);
+      svg << " data-figure=";
+      attr_text(row.key);
+      svg << " data-value=";
+      attr_text(FigureChars(v, a));
+      svg << "><title>";
+      svg.Text("No.").Number(p.id).Text(" ").Text(p.name).Text(": ").Text(row.name).Text(" ").Text(with_unit)
+          << "</title></rect><text font-size=\"12\" x=";
+      attr_text(FixedChars(kLeft + length + 6, 1, a));
+      svg << " y=";
+      attr_number(by + 12);
+      svg << ">";
+      svg.Text(with_unit).Text(best[size_t(j)] ? " ★" : "") << "</text>\n";
     }
   }
-  return svg + Markup("</svg>\n");
+  svg << "</svg>\n";
+  return svg;
 }
 
 }  // namespace k5::board
