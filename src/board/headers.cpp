@@ -26,7 +26,8 @@ std::string BelowBase(const std::string& base_path, const std::string& page) {
   size_t from = 0;
   for (size_t at; (at = page.find("=\"/", from)) != std::string::npos; from = at + 3) {
     out.append(page, from, at - from);
-    out += "=\"" + base_path;
+    out += "=\"";
+    out += base_path;
   }
   out.append(page, from, std::string::npos);
   return out;
@@ -40,7 +41,9 @@ void Revalidate(const http::Request& req, http::Response& res) {
   char tag[48];
   std::snprintf(tag, sizeof tag, "\"%zx-%zx\"", res.body.size(), std::hash<std::string_view>{}(res.body));
   res.set_header("ETag", tag);
-  for (QString seen : QString::fromStdString(req.get_header_value("If-None-Match")).split(',')) {
+  const std::string asked = req.get_header_value("If-None-Match");
+  if (asked.empty()) return;
+  for (QString seen : QString::fromStdString(asked).split(',')) {
     seen = seen.trimmed();
     if (seen.startsWith("W/")) seen = seen.mid(2);
     if (seen.toStdString() == tag || seen == "*") {

@@ -229,6 +229,8 @@ struct Server::Impl {
     static void Free(void* cls) { delete static_cast<Streamed*>(cls); }
   };
 
+  static void FreeBody(void* body) { delete static_cast<std::string*>(body); }
+
   MHD_Result Send(MHD_Connection* connection, const Request& req, Response& res, bool close) {
     handler.Finish(req, res);
     if (close) res.set_header("Connection", "close");
@@ -239,7 +241,10 @@ struct Server::Impl {
       if (!r) delete out;
     } else {
       res.stream = nullptr;  // HEAD: the headers alone
-      r = MHD_create_response_from_buffer(res.body.size(), res.body.data(), MHD_RESPMEM_MUST_COPY);
+      // The body is handed over as it is: the library frees it with the answer.
+      auto* body = new std::string(std::move(res.body));
+      r = MHD_create_response_from_buffer_with_free_callback_cls(body->size(), body->data(), &FreeBody, body);
+      if (!r) delete body;
     }
     if (!r) return MHD_NO;
     for (const auto& [name, value] : res.headers) MHD_add_response_header(r, name.c_str(), value.c_str());

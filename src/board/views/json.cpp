@@ -6,16 +6,39 @@
 
 namespace k5::board {
 
-std::string RunJson(const Post& p) {
+namespace {
+
+// A run's fields appended to `out`, the object left open for more.
+void AppendRunJson(std::string& out, const Post& p) {
   const RunFigures& f = p.figures;
-  std::string out = "{\"id\": " + std::to_string(p.id) + ", \"created\": " + JsonString(p.created) +
-                    ", \"name\": " + JsonString(p.name) + ", \"comment\": " + JsonString(p.comment);
-  for (size_t i = 0; i < 5; ++i) out += ", \"pass" + std::to_string(i + 1) + "\": " + JsonNumber(f.passes[i]);
-  out += ", \"total\": " + JsonNumber(f.total) + ", \"fps\": " + JsonNumber(f.fps) +
-         ", \"clock\": " + JsonString(f.clock) + ", \"cpu\": " + JsonString(f.cpu) +
-         ", \"os\": " + JsonString(f.os) + ", \"run_stamp\": " + JsonString(f.run_stamp) +
-         ", \"format\": " + JsonString(p.format) + ", \"url\": " + JsonString("/posts/" + std::to_string(p.id)) +
-         ", \"processor\": " + JsonString(p.processor);
+  auto field = [&](const char* name, const std::string& json) {
+    out += name;
+    out += json;
+  };
+  out += "{\"id\": ";
+  out += std::to_string(p.id);
+  field(", \"created\": ", JsonString(p.created));
+  field(", \"name\": ", JsonString(p.name));
+  field(", \"comment\": ", JsonString(p.comment));
+  static const char* const kPasses[] = {", \"pass1\": ", ", \"pass2\": ", ", \"pass3\": ", ", \"pass4\": ",
+                                        ", \"pass5\": "};
+  for (size_t i = 0; i < 5; ++i) field(kPasses[i], JsonNumber(f.passes[i]));
+  field(", \"total\": ", JsonNumber(f.total));
+  field(", \"fps\": ", JsonNumber(f.fps));
+  field(", \"clock\": ", JsonString(f.clock));
+  field(", \"cpu\": ", JsonString(f.cpu));
+  field(", \"os\": ", JsonString(f.os));
+  field(", \"run_stamp\": ", JsonString(f.run_stamp));
+  field(", \"format\": ", JsonString(p.format));
+  field(", \"url\": ", JsonString("/posts/" + std::to_string(p.id)));
+  field(", \"processor\": ", JsonString(p.processor));
+}
+
+}  // namespace
+
+std::string RunJson(const Post& p) {
+  std::string out;
+  AppendRunJson(out, p);
   return out;
 }
 
@@ -25,14 +48,20 @@ std::string RunListJson(const RankingPage& rows, const RankingView& view) {
                     ", \"cut\": " + (rows.cut ? "true" : "false") +
                     ", \"page\": " + (view.page > 0 ? std::to_string(view.page) : "null") +
                     ", \"page_size\": " + std::to_string(kPageSize);
+  out.reserve(1024 + rows.posts.size() * 640);
   const std::string view_query = ViewQuery(view);
   const std::string q = view_query.empty() ? "" : view_query + "&";
   if (rows.has_next)
     out += ", \"next\": " + JsonString("/api/runs?" + q + "after=" +
                                         RankKeyText({RankValue(rows.posts.back(), view.order), rows.posts.back().id}));
   out += ", \"runs\": [";
-  for (size_t i = 0; i < rows.posts.size(); ++i)
-    out += (i ? ",\n  " : "\n  ") + RunJson(rows.posts[i]) + ", \"place\": " + std::to_string(rows.places[i]) + "}";
+  for (size_t i = 0; i < rows.posts.size(); ++i) {
+    out += i ? ",\n  " : "\n  ";
+    AppendRunJson(out, rows.posts[i]);
+    out += ", \"place\": ";
+    out += std::to_string(rows.places[i]);
+    out += "}";
+  }
   out += rows.posts.empty() ? "]}" : "\n]}";
   return out;
 }

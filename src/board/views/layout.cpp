@@ -1,10 +1,12 @@
 // The frame every page shares, its style sheet, the message page, and the small
 // pieces of markup and figures the other views are built of.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
 
+#include "board/views/local_time.h"
 #include "board/views/markup.h"
 #include "board/views/views.h"
 
@@ -15,13 +17,25 @@ namespace views {
 Html Text(const std::string& s) { return Escape(s); }
 Html Number(int64_t n) { return Escape(std::to_string(n)); }
 
+Html PageHead(std::string_view title, size_t reserve) {
+  Html page;
+  page.reserve(reserve);
+  page << "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
+          "<meta name=\"viewport\" content=\"width=device-width\">"
+          "<link rel=\"stylesheet\" href=\"/board.css\"><title>";
+  page.Text(title) << " - KAVRO5 計測結果掲示板</title></head><body>\n<header><a href=\"/\">KAVRO5 計測結果掲示板</a>"
+                      " <a href=\"/new\">新着</a> <a href=\"/cpus\">CPU 別の最速</a> <a href=\"/processors\">CPU 別の中央値</a> <a href=\"/posts/new\">計測結果を発表する</a></header>\n<main>\n<h1>";
+  page.Text(title) << "</h1>\n";
+  return page;
+}
+
+void PageFoot(Html& page) { page << "</main></body></html>\n"; }
+
 Html Layout(const std::string& title, const Html& body) {
-  return Markup("<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"utf-8\">"
-                "<meta name=\"viewport\" content=\"width=device-width\">"
-                "<link rel=\"stylesheet\" href=\"/board.css\"><title>") +
-         Text(title) + Markup(" - KAVRO5 計測結果掲示板</title></head><body>\n<header><a href=\"/\">KAVRO5 計測結果掲示板</a>"
-                              " <a href=\"/new\">新着</a> <a href=\"/cpus\">CPU 別の最速</a> <a href=\"/processors\">CPU 別の中央値</a> <a href=\"/posts/new\">計測結果を発表する</a></header>\n<main>\n<h1>") +
-         Text(title) + Markup("</h1>\n") + body + Markup("</main></body></html>\n");
+  Html page = PageHead(title, body.size() + 1024);
+  page << body;
+  PageFoot(page);
+  return page;
 }
 
 Html Cell(const std::string& text) { return Markup("<td>") + Text(text) + Markup("</td>"); }
@@ -31,10 +45,58 @@ Html PostLink(const Post& post, const std::string& text) {
   return Markup("<a href=\"/posts/") + Number(post.id) + Markup("\">") + Text(text) + Markup("</a>");
 }
 
+void AddCell(Html& h, std::string_view text) {
+  h << "<td>";
+  h.Text(text) << "</td>";
+}
+void AddFigureCell(Html& h, double v) {
+  char text[64];
+  h << "<td class=\"n\">";
+  h.Text(FigureChars(v, text)) << "</td>";
+}
+void AddPostLink(Html& h, const Post& post, std::string_view text) {
+  h << "<a href=\"/posts/";
+  h.Number(post.id) << "\">";
+  h.Text(text) << "</a>";
+}
+void AddTimeCell(Html& h, const std::string& utc) {
+  char text[64];
+  AddCell(h, LocalTimeChars(utc, text));
+}
+
+std::string_view FigureChars(double value, char (&text)[64]) {
+  // Figures come in hundredths (11.52). Such a value's shortest text is its
+  // hundredths written out without trailing zeros: no shorter decimal lies as
+  // near, and below 1000 the plain form is shorter than an exponent. Writing
+  // that takes a fraction of the general search for the shortest digits.
+  if (value >= 0.01 && value < 1000) {
+    const int64_t k = std::llround(value * 100);
+    if (double(k) / 100 == value) {
+      char* p = text;
+      const int64_t whole = k / 100;
+      if (whole >= 100) *p++ = char('0' + whole / 100);
+      if (whole >= 10) *p++ = char('0' + whole / 10 % 10);
+      *p++ = char('0' + whole % 10);
+      if (const int64_t cents = k % 100) {
+        *p++ = '.';
+        *p++ = char('0' + cents / 10);
+        if (cents % 10) *p++ = char('0' + cents % 10);
+      }
+      return std::string_view(text, size_t(p - text));
+    }
+  }
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+  return ec == std::errc() ? std::string_view(text, size_t(end - text)) : std::string_view("-");
+}
+
+std::string_view FixedChars(double value, int decimals, char (&text)[64]) {
+  const int n = std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return std::string_view(text, size_t(std::clamp(n, 0, int(sizeof text) - 1)));
+}
+
 std::string Fixed(double value, int decimals) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
+  return std::string(FixedChars(value, decimals, text));
 }
 
 double FigureOf(const RunFigures& f, size_t i) { return i < 5 ? f.passes[i] : i == 5 ? f.total : f.fps; }
@@ -68,8 +130,7 @@ using namespace views;
 
 std::string FigureText(double value) {
   char text[64];
-  auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  return ec == std::errc() ? std::string(text, end) : "-";
+  return std::string(FigureChars(value, text));
 }
 
 Html MessagePageHtml(const std::string& title, const std::string& message) {

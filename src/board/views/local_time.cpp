@@ -2,6 +2,7 @@
 // hand with each thread's offsets kept, as an export converts a time a row.
 #include <QDateTime>
 #include <QTimeZone>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <unordered_map>
@@ -70,12 +71,39 @@ bool SetTimeZone(const std::string& zone) {
   return true;
 }
 
-std::string LocalTime(const std::string& utc) {
+namespace {
+
+// "YYYY-MM-DD HH:MM:SS" exactly, each field its digits: what the board stores.
+// Read here without the C library's scanner, which costs more than the rest.
+bool ReadPlain(const std::string& utc, int (&v)[6]) {
+  static constexpr char kShape[] = "0000-00-00 00:00:00";
+  if (utc.size() != sizeof kShape - 1) return false;
+  for (size_t i = 0; i < utc.size(); ++i) {
+    const char c = utc[i];
+    if (kShape[i] == '0' ? (c < '0' || c > '9') : c != kShape[i]) return false;
+  }
+  auto at = [&](size_t from, size_t digits) {
+    int n = 0;
+    for (size_t i = from; i < from + digits; ++i) n = n * 10 + (utc[i] - '0');
+    return n;
+  };
+  v[0] = at(0, 4), v[1] = at(5, 2), v[2] = at(8, 2), v[3] = at(11, 2), v[4] = at(14, 2), v[5] = at(17, 2);
+  return true;
+}
+
+void PutDigits(char* at, unsigned n, int digits) {
+  for (int i = digits - 1; i >= 0; --i, n /= 10) at[i] = char('0' + n % 10);
+}
+
+}  // namespace
+
+std::string_view LocalTimeChars(const std::string& utc, char (&out)[64]) {
   // Read by hand and made in UTC at once: a text parsed as local time first asks
   // the C library for the machine's zone, a file lookup per row of an export.
   int v[6] = {};
-  if (std::sscanf(utc.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6 ||
-      utc.size() != 19)
+  if (!ReadPlain(utc, v) &&
+      (std::sscanf(utc.c_str(), "%4d-%2d-%2d %2d:%2d:%2d", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6 ||
+       utc.size() != 19))
     return utc;
   if (!QDate::isValid(v[0], v[1], v[2]) || !QTime::isValid(v[3], v[4], v[5])) return utc;
   const int64_t seconds = DaysFromCivil(v[0], unsigned(v[1]), unsigned(v[2])) * 86400 + v[3] * 3600 + v[4] * 60 + v[5];
@@ -85,10 +113,29 @@ std::string LocalTime(const std::string& utc) {
   int64_t year;
   unsigned month, day;
   CivilFromDays(days, year, month, day);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02d:%02d:%02d", static_cast<long long>(year), month, day,
-                int(in_day / 3600), int(in_day / 60 % 60), int(in_day % 60));
-  return text;
+  if (year >= 0 && year <= 9999) {
+    char* p = out;
+    PutDigits(p, unsigned(year), 4);
+    p[4] = '-';
+    PutDigits(p + 5, month, 2);
+    p[7] = '-';
+    PutDigits(p + 8, day, 2);
+    p[10] = ' ';
+    PutDigits(p + 11, unsigned(in_day / 3600), 2);
+    p[13] = ':';
+    PutDigits(p + 14, unsigned(in_day / 60 % 60), 2);
+    p[16] = ':';
+    PutDigits(p + 17, unsigned(in_day % 60), 2);
+    return std::string_view(out, 19);
+  }
+  const int n = std::snprintf(out, sizeof out, "%04lld-%02u-%02u %02d:%02d:%02d", static_cast<long long>(year), month,
+                              day, int(in_day / 3600), int(in_day / 60 % 60), int(in_day % 60));
+  return std::string_view(out, size_t(std::max(n, 0)));
+}
+
+std::string LocalTime(const std::string& utc) {
+  char out[64];
+  return std::string(LocalTimeChars(utc, out));
 }
 
 }  // namespace k5::board

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace k5::board {
 
@@ -11,5 +12,7 @@ bool SetTimeZone(const std::string& zone);
 std::string ZoneName();
 // A stored time ("YYYY-MM-DD HH:MM:SS", UTC) in that zone.
 std::string LocalTime(const std::string& utc);
+// The same without a string of its own: the text in `out`, or `utc` itself.
+std::string_view LocalTimeChars(const std::string& utc, char (&out)[64]);
 
 }  // namespace k5::board

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/html.h"
@@ -21,7 +22,23 @@ Html NumberCell(const std::string& text);
 Html PostLink(const Post& post, const std::string& text);
 // The frame of every page: head, the board's links, the title as a heading.
 Html Layout(const std::string& title, const Html& body);
+// The same frame for a page built in place: its head (with room for `reserve`
+// bytes in all), then the body appended, then PageFoot.
+Html PageHead(std::string_view title, size_t reserve);
+void PageFoot(Html& page);
+// Room for a page of rows (a ranking's are 30 KB), so that it is built without growing.
+inline constexpr size_t kRowsPageBytes = 48 * 1024;
+// The pieces of a table row, appended to a page in place: a cell of text, a
+// figure's number cell, a link to a post, a stored time's cell in the zone.
+void AddCell(Html& h, std::string_view text);
+void AddFigureCell(Html& h, double v);
+void AddPostLink(Html& h, const Post& post, std::string_view text);
+void AddTimeCell(Html& h, const std::string& utc);
+// FigureText without a string of its own: the text in `text`, or "-".
+std::string_view FigureChars(double value, char (&text)[64]);
 std::string Fixed(double value, int decimals);
+// The same without a string of its own: the text in `text`.
+std::string_view FixedChars(double value, int decimals, char (&text)[64]);
 
 inline constexpr const char* kPassNames[] = {"Pass Ⅰ", "Pass Ⅱ", "Pass Ⅲ", "Pass Ⅳ", "Pass Ⅴ"};
 

@@ -8,24 +8,39 @@ namespace k5::board {
 using namespace views;
 
 Html NewestPageHtml(const std::vector<Post>& posts, bool more) {
-  Html body = Markup("<p><a href=\"/feed.atom\" type=\"application/atom+xml\">Atom フィード</a></p>\n");
+  Html h = PageHead("新着の投稿", kRowsPageBytes);
+  h << "<p><a href=\"/feed.atom\" type=\"application/atom+xml\">Atom フィード</a></p>\n";
   if (posts.empty()) {
-    body += Markup("<p class=\"empty\">") + Text("このページに表示する投稿はありません。") + Markup("</p>\n");
-    return Layout("新着の投稿", body);
+    h << "<p class=\"empty\">";
+    h.Text("このページに表示する投稿はありません。") << "</p>\n";
+    PageFoot(h);
+    return h;
   }
-  body += Markup("<table class=\"ranking\"><thead><tr><th>No.</th><th>合計 (秒)</th><th>FPS</th><th>CPU</th>"
-                 "<th>OS</th><th>名前</th><th>投稿日時 (") + Text(ZoneName()) + Markup(")</th></tr></thead><tbody>\n");
+  h << "<table class=\"ranking\"><thead><tr><th>No.</th><th>合計 (秒)</th><th>FPS</th><th>CPU</th>"
+       "<th>OS</th><th>名前</th><th>投稿日時 (";
+  h.Text(ZoneName()) << ")</th></tr></thead><tbody>\n";
   for (const Post& p : posts) {
-    body += Markup("<tr>") + NumberCell(std::to_string(p.id)) + Markup("<td class=\"n\">") +
-            PostLink(p, FigureText(p.figures.total)) + Markup("</td>") + NumberCell(FigureText(p.figures.fps)) +
-            Cell(p.figures.cpu) + Cell(p.figures.os) + Markup("<td>") + PostLink(p, p.name) + Markup("</td>") +
-            Cell(LocalTime(p.created)) + Markup("</tr>\n");
+    char text[64];
+    h << "<tr><td class=\"n\">";
+    h.Number(p.id) << "</td><td class=\"n\">";
+    AddPostLink(h, p, FigureChars(p.figures.total, text));
+    h << "</td>";
+    AddFigureCell(h, p.figures.fps);
+    AddCell(h, p.figures.cpu);
+    AddCell(h, p.figures.os);
+    h << "<td>";
+    AddPostLink(h, p, p.name);
+    h << "</td>";
+    AddTimeCell(h, p.created);
+    h << "</tr>\n";
   }
-  body += Markup("</tbody></table>\n");
-  if (more)
-    body += Markup("<nav class=\"pages\"><a rel=\"next\" href=\"/new?before=") +
-            Number(posts.back().id) + Markup("\">もっと前の投稿</a></nav>\n");
-  return Layout("新着の投稿", body);
+  h << "</tbody></table>\n";
+  if (more) {
+    h << "<nav class=\"pages\"><a rel=\"next\" href=\"/new?before=";
+    h.Number(posts.back().id) << "\">もっと前の投稿</a></nav>\n";
+  }
+  PageFoot(h);
+  return h;
 }
 
 }  // namespace k5::board
