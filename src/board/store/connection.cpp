@@ -117,10 +117,7 @@ Post ReadPost(const QSqlQuery& q, bool with_report) {
 
 Bands::Bands(SqlConnection& c) {
   Rows q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0 ORDER BY band");
-  while (q.next()) {
-    below.emplace_back(q.value(0).toLongLong(), all);
-    all += q.value(1).toLongLong();
-  }
+  while (q.next()) Add(q.value(0).toLongLong(), q.value(1).toLongLong());
 }
 
 std::vector<TotalBand> Bands::Histogram() const {

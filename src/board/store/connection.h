@@ -97,7 +97,13 @@ struct Bands {
   std::vector<std::pair<int64_t, int64_t>> below;  // band, posts in the bands below it
   int64_t all = 0;
 
+  Bands() = default;
   explicit Bands(SqlConnection& c);
+  // The next band in order (bands read with other rows).
+  void Add(int64_t band, int64_t posts) {
+    below.emplace_back(band, all);
+    all += posts;
+  }
   // The posts in the bands below `band`.
   int64_t Below(int64_t band) const {
     auto it = std::lower_bound(below.begin(), below.end(), std::make_pair(band, int64_t(-1)));

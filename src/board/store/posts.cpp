@@ -18,6 +18,29 @@ std::optional<Post> Store::Find(int64_t id) {
   });
 }
 
+std::vector<std::optional<Post>> Store::FindMany(const std::vector<int64_t>& ids) {
+  return Retrying([&](Connection& c) {
+    std::vector<std::optional<Post>> found(ids.size());
+    if (ids.empty()) return found;
+    QString marks = "?";
+    QVariantList values{qlonglong(ids[0])};
+    for (size_t i = 1; i < ids.size(); ++i) {
+      marks += ", ?";
+      values << qlonglong(ids[i]);
+    }
+    Rows q = c.Run(QString("SELECT %1, post_reports.report, post_reports.key_hash FROM posts"
+                           " LEFT JOIN post_reports ON post_reports.id = posts.id WHERE posts.id IN (%2)")
+                       .arg(kRankColumns, marks),
+                   values);
+    while (q.next()) {
+      Post post = ReadPost(q, true);
+      for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == post.id) found[i] = post;
+    }
+    return found;
+  });
+}
+
 int64_t Store::Count() {
   return Retrying([](Connection& c) { return c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands"); });
 }

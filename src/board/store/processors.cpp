@@ -105,12 +105,21 @@ ProcessorsPage Store::Processors(const ProcessorQuery& query) {
     const QString where = search ? " WHERE posts > 0 AND lower(processor) LIKE ? ESCAPE '!'" : " WHERE posts > 0";
     QVariantList values;
     if (search) values << Contains(query.filter);
-    page.matching = c.Number("SELECT COUNT(*) FROM processors" + where, values);
-    values << query.limit << qlonglong(std::max<int64_t>(0, query.page - 1) * query.limit);
-    Rows q = c.Run(QString("SELECT %1 FROM processors%2 ORDER BY %3 LIMIT ? OFFSET ?")
-                            .arg(kProcessorColumns, where, order),
-                        values);
-    while (q.next()) page.rows.push_back(ReadProcessor(q));
+    // The count comes with each row of the page; only a page past the end counts apart.
+    const QVariantList counted = values;
+    values = counted + counted;
+    const int64_t offset = std::max<int64_t>(0, query.page - 1) * query.limit;
+    values << query.limit << qlonglong(offset);
+    Rows q = c.Run(QString("SELECT %1, (SELECT COUNT(*) FROM processors%2) FROM processors%2 ORDER BY %3"
+                           " LIMIT ? OFFSET ?")
+                       .arg(kProcessorColumns, where, order),
+                   values);
+    while (q.next()) {
+      page.rows.push_back(ReadProcessor(q));
+      page.matching = q.value(10).toLongLong();
+    }
+    q.finish();
+    if (page.rows.empty() && offset > 0) page.matching = c.Number("SELECT COUNT(*) FROM processors" + where, counted);
     return page;
   });
 }
@@ -150,25 +159,43 @@ std::vector<TotalBand> Store::ProcessorHistogram(const std::string& processor) {
 
 Standing Store::StandingOf(const Post& post) {
   return Retrying([&](Connection& c) {
-    Standing s;
-    const Bands bands(c);
-    s.posts = bands.all;
-    s.place = 1 + bands.Below(TotalBandOf(post.figures.total)) + FasterInBand(c, post.figures.total);
-    s.histogram = bands.Histogram();
-    {
-      Rows q = c.Run("SELECT posts, counted, total FROM processors WHERE processor = ?", {Q(post.processor)});
-      if (q.next()) {
-        s.processor_posts = q.value(0).toLongLong();
-        if (q.value(1).toLongLong() > 0) s.processor_median = q.value(2).toDouble();
-      }
-    }
-    // The processor's bands below the post's, then its rows within that band.
+    // One statement: a first row (band -1) with the posts faster within the
+    // post's band, its processor's count and median, the processor's posts in
+    // the bands below and faster within the band; then the board's bands.
     const int64_t band = TotalBandOf(post.figures.total);
-    s.processor_place =
-        1 +
-        c.Number("SELECT COALESCE(SUM(posts), 0) FROM processor_bands WHERE processor = ? AND band < ?",
-                 {Q(post.processor), qlonglong(band)}) +
-        FasterInBand(c, post.figures.total, &post.processor);
+    const QString in_band = band > 0 ? "total < ? AND total >= ?" : "total < ?";
+    QVariantList values{post.figures.total};
+    if (band > 0) values << TotalBandStart(band);
+    values << Q(post.processor) << qlonglong(band) << post.figures.total;
+    if (band > 0) values << TotalBandStart(band);
+    values << Q(post.processor) << Q(post.processor);
+    Rows q = c.Run("SELECT -1, (SELECT COUNT(*) FROM posts WHERE " + in_band +
+                       "), processors.posts, processors.counted, processors.total,"
+                       " (SELECT COALESCE(SUM(processor_bands.posts), 0) FROM processor_bands"
+                       "  WHERE processor_bands.processor = ? AND processor_bands.band < ?),"
+                       " (SELECT COUNT(*) FROM posts WHERE " + in_band + " AND processor = ?)"
+                       " FROM (SELECT 1 AS one) AS one LEFT JOIN processors ON processors.processor = ?"
+                       " UNION ALL SELECT band, posts, NULL, NULL, NULL, NULL, NULL FROM total_bands WHERE posts > 0"
+                       " ORDER BY 1",
+                   values);
+    Standing s;
+    int64_t faster_in_band = 0;
+    Bands bands;
+    while (q.next()) {
+      const int64_t row_band = q.value(0).toLongLong();
+      if (row_band >= 0) {
+        bands.Add(row_band, q.value(1).toLongLong());
+        continue;
+      }
+      faster_in_band = q.value(1).toLongLong();
+      s.processor_posts = q.value(2).toLongLong();
+      if (q.value(3).toLongLong() > 0) s.processor_median = q.value(4).toDouble();
+      s.processor_place = 1 + q.value(5).toLongLong() + q.value(6).toLongLong();
+    }
+    q.finish();
+    s.posts = bands.all;
+    s.place = 1 + bands.Below(band) + faster_in_band;
+    s.histogram = bands.Histogram();
     return s;
   });
 }
