@@ -20,28 +20,44 @@ namespace k5::board {
 
 // The rows of one run of a statement. When they go out of scope the statement
 // is finished: PostgreSQL keeps no portal open for it, SQLite no read snapshot.
+// Values are read from the driver's own row (text as UTF-8 bytes straight into
+// a std::string): on SQLite the rows after the first are stepped here, so
+// Qt's copy of each row (a QVariant and a UTF-16 string a value) is never made.
 class Rows {
  public:
   Rows(QSqlQuery& kept, bool& busy) : q_(&kept), busy_(&busy) { busy = true; }
   explicit Rows(std::unique_ptr<QSqlQuery> own) : q_(own.get()), own_(std::move(own)) {}
   Rows(Rows&& other) noexcept
-      : q_(std::exchange(other.q_, nullptr)), busy_(std::exchange(other.busy_, nullptr)), own_(std::move(other.own_)) {}
+      : q_(std::exchange(other.q_, nullptr)),
+        busy_(std::exchange(other.busy_, nullptr)),
+        own_(std::move(other.own_)),
+        kind_(other.kind_),
+        native_(other.native_),
+        row_(other.row_),
+        rows_(other.rows_) {}
   Rows& operator=(Rows&&) = delete;
   ~Rows() { finish(); }
 
-  bool next() { return q_->next(); }
-  QVariant value(int i) const { return q_->value(i); }
+  bool next();
+  std::string text(int i) const;
+  int64_t integer(int i) const;  // 0 for NULL
+  double real(int i) const;      // 0 for NULL
+  QVariant value(int i) const;
   int numRowsAffected() const { return q_->numRowsAffected(); }
-  const QSqlQuery& query() const { return *q_; }
   void finish() {
     if (q_ && q_->isActive()) q_->finish();
     if (busy_) *std::exchange(busy_, nullptr) = false;
   }
 
  private:
+  enum class Kind { kUnknown, kSqlite, kPostgres, kOther };
   QSqlQuery* q_;
   bool* busy_ = nullptr;  // the kept statement's "in use", cleared when finished
   std::unique_ptr<QSqlQuery> own_;
+  Kind kind_ = Kind::kUnknown;
+  void* native_ = nullptr;  // sqlite3_stmt* for the run, or this row's PGresult*
+  int row_ = 0;             // this row within the PGresult
+  int64_t rows_ = 0;        // rows read so far
 };
 
 // One database connection a thread: Qt's connections may only be used by the
@@ -73,8 +89,7 @@ inline std::string S(const QVariant& v) { return v.toString().toStdString(); }
 extern const char kRankColumns[];
 
 // A row of kRankColumns, and with `with_report` the report and key hash after them.
-Post ReadPost(const QSqlQuery& q, bool with_report);
-inline Post ReadPost(const Rows& q, bool with_report) { return ReadPost(q.query(), with_report); }
+Post ReadPost(const Rows& q, bool with_report);
 
 // The rows of a page read with one row more than it shows, forwards or (from a
 // "previous" link) backwards: the extra row says that a page lies beyond, and

@@ -16,12 +16,12 @@ const char kProcessorColumns[] = "processor, posts, counted, pass1, pass2, pass3
 
 ProcessorRow ReadProcessor(const Rows& q) {
   ProcessorRow row;
-  row.processor = S(q.value(0));
-  row.posts = q.value(1).toLongLong();
-  row.medians.posts = q.value(2).toLongLong();
-  for (int i = 0; i < 5; ++i) row.medians.passes[i] = q.value(3 + i).toDouble();
-  row.medians.total = q.value(8).toDouble();
-  row.medians.fps = q.value(9).toDouble();
+  row.processor = q.text(0);
+  row.posts = q.integer(1);
+  row.medians.posts = q.integer(2);
+  for (int i = 0; i < 5; ++i) row.medians.passes[i] = q.real(3 + i);
+  row.medians.total = q.real(8);
+  row.medians.fps = q.real(9);
   return row;
 }
 
@@ -63,7 +63,7 @@ int Store::RefreshProcessors(int groups) {
     std::vector<std::pair<QString, qlonglong>> stale;
     {
       Rows q = c.Run("SELECT processor, stale FROM processors WHERE stale > 0 LIMIT ?", {groups});
-      while (q.next()) stale.emplace_back(q.value(0).toString(), q.value(1).toLongLong());
+      while (q.next()) stale.emplace_back(q.value(0).toString(), q.integer(1));
     }
     for (const auto& [processor, seen] : stale) {
       std::vector<double> figures[7];
@@ -71,7 +71,7 @@ int Store::RefreshProcessors(int groups) {
         Rows q = c.Run("SELECT pass1, pass2, pass3, pass4, pass5, total, fps FROM posts WHERE processor = ?",
                                {processor});
         while (q.next())
-          for (int f = 0; f < 7; ++f) figures[f].push_back(q.value(f).toDouble());
+          for (int f = 0; f < 7; ++f) figures[f].push_back(q.real(f));
         q.finish();
       }
       double middle[7] = {};
@@ -116,7 +116,7 @@ ProcessorsPage Store::Processors(const ProcessorQuery& query) {
                    values);
     while (q.next()) {
       page.rows.push_back(ReadProcessor(q));
-      page.matching = q.value(10).toLongLong();
+      page.matching = q.integer(10);
     }
     q.finish();
     if (page.rows.empty() && offset > 0) page.matching = c.Number("SELECT COUNT(*) FROM processors" + where, counted);
@@ -150,8 +150,8 @@ std::vector<TotalBand> Store::ProcessorHistogram(const std::string& processor) {
     Rows q = c.Run("SELECT band, posts FROM processor_bands WHERE processor = ? AND posts > 0 ORDER BY band",
                    {Q(processor)});
     while (q.next()) {
-      const int64_t band = q.value(0).toLongLong();
-      bands.push_back({TotalBandStart(band), TotalBandStart(band + 1), q.value(1).toLongLong()});
+      const int64_t band = q.integer(0);
+      bands.push_back({TotalBandStart(band), TotalBandStart(band + 1), q.integer(1)});
     }
     return bands;
   });
@@ -182,15 +182,15 @@ Standing Store::StandingOf(const Post& post) {
     int64_t faster_in_band = 0;
     Bands bands;
     while (q.next()) {
-      const int64_t row_band = q.value(0).toLongLong();
+      const int64_t row_band = q.integer(0);
       if (row_band >= 0) {
-        bands.Add(row_band, q.value(1).toLongLong());
+        bands.Add(row_band, q.integer(1));
         continue;
       }
-      faster_in_band = q.value(1).toLongLong();
-      s.processor_posts = q.value(2).toLongLong();
-      if (q.value(3).toLongLong() > 0) s.processor_median = q.value(4).toDouble();
-      s.processor_place = 1 + q.value(5).toLongLong() + q.value(6).toLongLong();
+      faster_in_band = q.integer(1);
+      s.processor_posts = q.integer(2);
+      if (q.integer(3) > 0) s.processor_median = q.real(4);
+      s.processor_place = 1 + q.integer(5) + q.integer(6);
     }
     q.finish();
     s.posts = bands.all;
