@@ -209,8 +209,13 @@ Post ReadPost(const Rows& q, bool with_report) {
 }
 
 Bands::Bands(SqlConnection& c) {
-  Rows q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0 ORDER BY band");
-  while (q.next()) Add(q.integer(0), q.integer(1));
+  // Read in the table's order and sorted here: a few hundred rows, each found
+  // again by its key when read in the key's order.
+  std::vector<std::pair<int64_t, int64_t>> rows;
+  Rows q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0");
+  while (q.next()) rows.emplace_back(q.integer(0), q.integer(1));
+  q.finish();
+  AddAll(rows);
 }
 
 std::vector<TotalBand> Bands::Histogram() const {

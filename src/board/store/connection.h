@@ -119,6 +119,11 @@ struct Bands {
     below.emplace_back(band, all);
     all += posts;
   }
+  // Bands and their posts, in any order.
+  void AddAll(std::vector<std::pair<int64_t, int64_t>>& bands) {
+    std::sort(bands.begin(), bands.end());
+    for (const auto& [band, posts] : bands) Add(band, posts);
+  }
   // The posts in the bands below `band`.
   int64_t Below(int64_t band) const {
     auto it = std::lower_bound(below.begin(), below.end(), std::make_pair(band, int64_t(-1)));

@@ -159,9 +159,9 @@ std::vector<TotalBand> Store::ProcessorHistogram(const std::string& processor) {
 
 Standing Store::StandingOf(const Post& post) {
   return Retrying([&](Connection& c) {
-    // One statement: a first row (band -1) with the posts faster within the
-    // post's band, its processor's count and median, the processor's posts in
-    // the bands below and faster within the band; then the board's bands.
+    // One statement: a row (band -1) with the posts faster within the post's
+    // band, its processor's count and median, the processor's posts in the
+    // bands below and faster within the band; and a row for each of the board's bands.
     const int64_t band = TotalBandOf(post.figures.total);
     const QString in_band = band > 0 ? "total < ? AND total >= ?" : "total < ?";
     QVariantList values{post.figures.total};
@@ -175,16 +175,15 @@ Standing Store::StandingOf(const Post& post) {
                        "  WHERE processor_bands.processor = ? AND processor_bands.band < ?),"
                        " (SELECT COUNT(*) FROM posts WHERE " + in_band + " AND processor = ?)"
                        " FROM (SELECT 1 AS one) AS one LEFT JOIN processors ON processors.processor = ?"
-                       " UNION ALL SELECT band, posts, NULL, NULL, NULL, NULL, NULL FROM total_bands WHERE posts > 0"
-                       " ORDER BY 1",
+                       " UNION ALL SELECT band, posts, NULL, NULL, NULL, NULL, NULL FROM total_bands WHERE posts > 0",
                    values);
     Standing s;
     int64_t faster_in_band = 0;
-    Bands bands;
+    std::vector<std::pair<int64_t, int64_t>> band_rows;
     while (q.next()) {
       const int64_t row_band = q.integer(0);
       if (row_band >= 0) {
-        bands.Add(row_band, q.integer(1));
+        band_rows.emplace_back(row_band, q.integer(1));
         continue;
       }
       faster_in_band = q.integer(1);
@@ -193,6 +192,8 @@ Standing Store::StandingOf(const Post& post) {
       s.processor_place = 1 + q.integer(5) + q.integer(6);
     }
     q.finish();
+    Bands bands;
+    bands.AddAll(band_rows);
     s.posts = bands.all;
     s.place = 1 + bands.Below(band) + faster_in_band;
     s.histogram = bands.Histogram();
