@@ -208,14 +208,44 @@ Post ReadPost(const Rows& q, bool with_report) {
   return p;
 }
 
+const char* BandsList(const SqlConnection& c) {
+  return c.postgres ? "(SELECT string_agg(band || ' ' || posts, ' ') FROM total_bands WHERE posts > 0)" : "NULL";
+}
+
 Bands::Bands(SqlConnection& c) {
-  // Read in the table's order and sorted here: a few hundred rows, each found
-  // again by its key when read in the key's order.
-  std::vector<std::pair<int64_t, int64_t>> rows;
+  if (c.postgres) {
+    Rows q = c.Run(QString("SELECT ") + BandsList(c));
+    if (q.next()) AddAll(q.text(0));
+    return;
+  }
+  // SQLite: a row a band costs less than making and parsing the text. Read in
+  // the table's order and sorted here, not found again by its key in the key's order.
+  std::vector<std::pair<int64_t, int64_t>> bands;
   Rows q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0");
-  while (q.next()) rows.emplace_back(q.integer(0), q.integer(1));
+  while (q.next()) bands.emplace_back(q.integer(0), q.integer(1));
   q.finish();
-  AddAll(rows);
+  AddAll(bands);
+}
+
+void Bands::AddAll(std::vector<std::pair<int64_t, int64_t>>& bands) {
+  std::sort(bands.begin(), bands.end());
+  for (const auto& [band, posts] : bands) Add(band, posts);
+}
+
+void Bands::AddAll(const std::string& list) {
+  std::vector<std::pair<int64_t, int64_t>> bands;
+  const char* at = list.data();
+  const char* end = at + list.size();
+  while (at < end) {
+    int64_t band = 0, posts = 0;
+    auto read = std::from_chars(at, end, band);
+    if (read.ec != std::errc() || read.ptr == end || *read.ptr != ' ') break;
+    read = std::from_chars(read.ptr + 1, end, posts);
+    if (read.ec != std::errc()) break;
+    bands.emplace_back(band, posts);
+    at = read.ptr + (read.ptr < end);
+  }
+  AddAll(bands);
 }
 
 std::vector<TotalBand> Bands::Histogram() const {
@@ -288,6 +318,7 @@ Store::Connection& Store::ThisThread() {
     c->db.setDatabaseName(Q(where_));
     c->db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000");
   }
+  c->postgres = postgres_;
   if (!c->db.open()) throw StoreError("cannot open the database: " + c->db.lastError().text().toStdString());
   if (!postgres_) {
     // Readers never wait for a writer, and a killed process loses nothing committed.

@@ -65,6 +65,7 @@ class Rows {
 struct SqlConnection {
   QSqlDatabase db;
   QString name;
+  bool postgres = false;
   // Each statement text prepared once on this connection and kept with it (a
   // connection opened again starts without any): on PostgreSQL one round trip
   // a run instead of three (prepare, execute, deallocate), the text parsed once.
@@ -119,11 +120,9 @@ struct Bands {
     below.emplace_back(band, all);
     all += posts;
   }
-  // Bands and their posts, in any order.
-  void AddAll(std::vector<std::pair<int64_t, int64_t>>& bands) {
-    std::sort(bands.begin(), bands.end());
-    for (const auto& [band, posts] : bands) Add(band, posts);
-  }
+  // Bands and their posts in any order, or the text of BandsList.
+  void AddAll(std::vector<std::pair<int64_t, int64_t>>& bands);
+  void AddAll(const std::string& list);
   // The posts in the bands below `band`.
   int64_t Below(int64_t band) const {
     auto it = std::lower_bound(below.begin(), below.end(), std::make_pair(band, int64_t(-1)));
@@ -133,6 +132,10 @@ struct Bands {
   int64_t Spanning(int64_t from, int64_t to) const { return Below(to + 1) - Below(from); }
   std::vector<TotalBand> Histogram() const;
 };
+
+// On PostgreSQL a subquery of one value: every band that holds posts, with its
+// posts, as one text (one row to read instead of hundreds); NULL on SQLite.
+const char* BandsList(const SqlConnection& c);
 
 // The posts faster than `total` within its band (band 0 also holds any total
 // below 0); with `processor`, that processor's posts only.

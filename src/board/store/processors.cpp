@@ -159,9 +159,9 @@ std::vector<TotalBand> Store::ProcessorHistogram(const std::string& processor) {
 
 Standing Store::StandingOf(const Post& post) {
   return Retrying([&](Connection& c) {
-    // One statement: a row (band -1) with the posts faster within the post's
-    // band, its processor's count and median, the processor's posts in the
-    // bands below and faster within the band; and a row for each of the board's bands.
+    // One statement, one row: the posts faster within the post's band, its
+    // processor's count and median, the processor's posts in the bands below
+    // and faster within the band, and on PostgreSQL the board's bands.
     const int64_t band = TotalBandOf(post.figures.total);
     const QString in_band = band > 0 ? "total < ? AND total >= ?" : "total < ?";
     QVariantList values{post.figures.total};
@@ -169,31 +169,25 @@ Standing Store::StandingOf(const Post& post) {
     values << Q(post.processor) << qlonglong(band) << post.figures.total;
     if (band > 0) values << TotalBandStart(band);
     values << Q(post.processor) << Q(post.processor);
-    Rows q = c.Run("SELECT -1, (SELECT COUNT(*) FROM posts WHERE " + in_band +
+    Rows q = c.Run("SELECT (SELECT COUNT(*) FROM posts WHERE " + in_band +
                        "), processors.posts, processors.counted, processors.total,"
                        " (SELECT COALESCE(SUM(processor_bands.posts), 0) FROM processor_bands"
                        "  WHERE processor_bands.processor = ? AND processor_bands.band < ?),"
-                       " (SELECT COUNT(*) FROM posts WHERE " + in_band + " AND processor = ?)"
-                       " FROM (SELECT 1 AS one) AS one LEFT JOIN processors ON processors.processor = ?"
-                       " UNION ALL SELECT band, posts, NULL, NULL, NULL, NULL, NULL FROM total_bands WHERE posts > 0",
+                       " (SELECT COUNT(*) FROM posts WHERE " + in_band + " AND processor = ?), " +
+                       BandsList(c) + " FROM (SELECT 1 AS one) AS one LEFT JOIN processors ON processors.processor = ?",
                    values);
     Standing s;
     int64_t faster_in_band = 0;
-    std::vector<std::pair<int64_t, int64_t>> band_rows;
-    while (q.next()) {
-      const int64_t row_band = q.integer(0);
-      if (row_band >= 0) {
-        band_rows.emplace_back(row_band, q.integer(1));
-        continue;
-      }
-      faster_in_band = q.integer(1);
-      s.processor_posts = q.integer(2);
-      if (q.integer(3) > 0) s.processor_median = q.real(4);
-      s.processor_place = 1 + q.integer(5) + q.integer(6);
+    Bands bands;
+    if (q.next()) {
+      faster_in_band = q.integer(0);
+      s.processor_posts = q.integer(1);
+      if (q.integer(2) > 0) s.processor_median = q.real(3);
+      s.processor_place = 1 + q.integer(4) + q.integer(5);
+      if (c.postgres) bands.AddAll(q.text(6));
     }
     q.finish();
-    Bands bands;
-    bands.AddAll(band_rows);
+    if (!c.postgres) bands = Bands(c);
     s.posts = bands.all;
     s.place = 1 + bands.Below(band) + faster_in_band;
     s.histogram = bands.Histogram();
