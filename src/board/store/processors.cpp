@@ -163,14 +163,26 @@ Standing Store::StandingOf(const Post& post) {
     // processor's count and median, the processor's posts in the bands below
     // and faster within the band, and on PostgreSQL the board's bands.
     const int64_t band = TotalBandOf(post.figures.total);
+    const double total = post.figures.total, start = TotalBandStart(band), end = TotalBandStart(band + 1);
+    // On PostgreSQL, where the bands come in the same statement (one snapshot),
+    // a total in the upper half of its band counts the posts at or above it
+    // instead: its band's posts less those.
+    const bool from_above =
+        c.postgres && band > 0 && std::isfinite(total) && std::isfinite(end) && total - start > end - total;
+    QVariantList values;
+    if (from_above)
+      values << total << end;
+    else if (band > 0)
+      values << total << start;
+    else
+      values << total;
     const QString in_band = band > 0 ? "total < ? AND total >= ?" : "total < ?";
-    QVariantList values{post.figures.total};
-    if (band > 0) values << TotalBandStart(band);
+    const QString faster = from_above ? "(SELECT COUNT(*) FROM posts WHERE total >= ? AND total < ?)"
+                                      : "(SELECT COUNT(*) FROM posts WHERE " + in_band + ")";
     values << Q(post.processor) << qlonglong(band) << post.figures.total;
     if (band > 0) values << TotalBandStart(band);
     values << Q(post.processor) << Q(post.processor);
-    Rows q = c.Run("SELECT (SELECT COUNT(*) FROM posts WHERE " + in_band +
-                       "), processors.posts, processors.counted, processors.total,"
+    Rows q = c.Run("SELECT " + faster + ", processors.posts, processors.counted, processors.total,"
                        " (SELECT COALESCE(SUM(processor_bands.posts), 0) FROM processor_bands"
                        "  WHERE processor_bands.processor = ? AND processor_bands.band < ?),"
                        " (SELECT COUNT(*) FROM posts WHERE " + in_band + " AND processor = ?), " +
@@ -188,6 +200,7 @@ Standing Store::StandingOf(const Post& post) {
     }
     q.finish();
     if (!c.postgres) bands = Bands(c);
+    if (from_above) faster_in_band = bands.Spanning(band, band) - faster_in_band;
     s.posts = bands.all;
     s.place = 1 + bands.Below(band) + faster_in_band;
     s.histogram = bands.Histogram();
