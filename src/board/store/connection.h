@@ -115,7 +115,7 @@ struct Bands {
 
   Bands() = default;
   explicit Bands(SqlConnection& c);
-  // The next band in order (bands read with other rows).
+  // The next band, in order.
   void Add(int64_t band, int64_t posts) {
     below.emplace_back(band, all);
     all += posts;
