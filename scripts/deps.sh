@@ -20,6 +20,8 @@ run=(
   libicu-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
   libmicrohttpd-dev libqt6sql6-sqlite
+  # The board reads its rows from the database drivers' own handles.
+  libsqlite3-dev libpq-dev
 )
 test=(
   ccache

@@ -29,11 +29,11 @@ void ShowCompare(Site& site, const Call& call, http::Response& res) {
     return SendHtml(res, 400, MessagePageHtml("エラー", "比較する投稿を 2 件から " + std::to_string(kMaxCompared) +
                                                           " 件選んでください。"));
   std::vector<Post> posts;
-  for (int64_t id : ids) {
-    auto post = site.store.Find(id);
-    if (!post)
-      return SendHtml(res, 404, MessagePageHtml("見つかりません", "No." + std::to_string(id) + " の投稿はありません。"));
-    posts.push_back(std::move(*post));
+  auto found = site.store.FindMany(ids);
+  for (size_t i = 0; i < ids.size(); ++i) {
+    if (!found[i])
+      return SendHtml(res, 404, MessagePageHtml("見つかりません", "No." + std::to_string(ids[i]) + " の投稿はありません。"));
+    posts.push_back(std::move(*found[i]));
   }
   SendHtml(res, 200, ComparePageHtml(posts));
   Cacheable(res);

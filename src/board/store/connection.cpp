@@ -2,8 +2,13 @@
 // database's settings, and the store's start (migration, writer) and stop.
 #include "board/store/connection.h"
 
-#include <QSqlDriver>
+#include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <QSqlDriver>
+#include <QSqlResult>
+#include <charconv>
+#include <cstring>
 
 #include <QUrl>
 #include <atomic>
@@ -90,37 +95,157 @@ void SqlConnection::Plain(const QString& sql) {
 
 int64_t SqlConnection::Number(const QString& sql, const QVariantList& values) {
   Rows q = Run(sql, values);
-  return q.next() ? q.value(0).toLongLong() : 0;
+  return q.next() ? q.integer(0) : 0;
 }
 
-Post ReadPost(const QSqlQuery& q, bool with_report) {
+bool Rows::next() {
+  if (kind_ == Kind::kSqlite && rows_ > 0) {
+    // Qt stepped to the first row itself; the rest are stepped here.
+    auto* stmt = static_cast<sqlite3_stmt*>(native_);
+    const int step = sqlite3_step(stmt);
+    if (step == SQLITE_ROW) return ++rows_, true;
+    if (step == SQLITE_DONE) return false;
+    throw StoreError(std::string("SQL: ") + sqlite3_errmsg(sqlite3_db_handle(stmt)));
+  }
+  if (!q_->next()) return false;
+  if (kind_ == Kind::kUnknown) {
+    const QVariant handle = q_->result()->handle();
+    const char* type = handle.isValid() ? handle.typeName() : "";
+    kind_ = qstrcmp(type, "sqlite3_stmt*") == 0 ? Kind::kSqlite
+            : qstrcmp(type, "PGresult*") == 0   ? Kind::kPostgres
+                                                : Kind::kOther;
+    if (kind_ == Kind::kSqlite) native_ = *static_cast<sqlite3_stmt* const*>(handle.data());
+  }
+  if (kind_ == Kind::kPostgres) {
+    // Rows come one to a result (forward only), or all in one.
+    auto* result = *static_cast<PGresult* const*>(q_->result()->handle().data());
+    native_ = result;
+    row_ = PQntuples(result) == 1 ? 0 : q_->at();
+  }
+  ++rows_;
+  return true;
+}
+
+std::string Rows::text(int i) const {
+  switch (kind_) {
+    case Kind::kSqlite: {
+      auto* stmt = static_cast<sqlite3_stmt*>(native_);
+      const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+      return bytes ? std::string(bytes, size_t(sqlite3_column_bytes(stmt, i))) : std::string();
+    }
+    case Kind::kPostgres: {
+      auto* result = static_cast<PGresult*>(native_);
+      return std::string(PQgetvalue(result, row_, i), size_t(PQgetlength(result, row_, i)));
+    }
+    default: return S(q_->value(i));
+  }
+}
+
+int64_t Rows::integer(int i) const {
+  switch (kind_) {
+    case Kind::kSqlite: return sqlite3_column_int64(static_cast<sqlite3_stmt*>(native_), i);
+    case Kind::kPostgres: {
+      auto* result = static_cast<PGresult*>(native_);
+      const char* text = PQgetvalue(result, row_, i);
+      int64_t value = 0;
+      std::from_chars(text, text + PQgetlength(result, row_, i), value);
+      return value;
+    }
+    default: return q_->value(i).toLongLong();
+  }
+}
+
+double Rows::real(int i) const {
+  switch (kind_) {
+    case Kind::kSqlite: return sqlite3_column_double(static_cast<sqlite3_stmt*>(native_), i);
+    case Kind::kPostgres: {
+      // PostgreSQL's text of a number: digits, an exponent, Infinity or NaN.
+      auto* result = static_cast<PGresult*>(native_);
+      const char* text = PQgetvalue(result, row_, i);
+      double value = 0;
+      std::from_chars(text, text + PQgetlength(result, row_, i), value);
+      return value;
+    }
+    default: return q_->value(i).toDouble();
+  }
+}
+
+QVariant Rows::value(int i) const {
+  if (kind_ != Kind::kSqlite) return q_->value(i);
+  auto* stmt = static_cast<sqlite3_stmt*>(native_);
+  switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+      return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i));
+    default: {
+      const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+      return QString::fromUtf8(bytes, sqlite3_column_bytes(stmt, i));
+    }
+  }
+}
+
+Post ReadPost(const Rows& q, bool with_report) {
   Post p;
-  p.id = q.value(0).toLongLong();
-  p.created = S(q.value(1));
-  p.name = S(q.value(2));
-  p.comment = S(q.value(3));
-  for (int i = 0; i < 5; ++i) p.figures.passes[size_t(i)] = q.value(4 + i).toDouble();
-  p.figures.total = q.value(9).toDouble();
-  p.figures.fps = q.value(10).toDouble();
-  p.figures.clock = S(q.value(11));
-  p.figures.cpu = S(q.value(12));
-  p.figures.os = S(q.value(13));
-  p.figures.run_stamp = S(q.value(14));
-  p.format = S(q.value(15));
-  p.processor = S(q.value(16));
+  p.id = q.integer(0);
+  p.created = q.text(1);
+  p.name = q.text(2);
+  p.comment = q.text(3);
+  for (int i = 0; i < 5; ++i) p.figures.passes[size_t(i)] = q.real(4 + i);
+  p.figures.total = q.real(9);
+  p.figures.fps = q.real(10);
+  p.figures.clock = q.text(11);
+  p.figures.cpu = q.text(12);
+  p.figures.os = q.text(13);
+  p.figures.run_stamp = q.text(14);
+  p.format = q.text(15);
+  p.processor = q.text(16);
   if (with_report) {
-    p.report = S(q.value(17));
-    p.key_hash = S(q.value(18));
+    p.report = q.text(17);
+    p.key_hash = q.text(18);
   }
   return p;
 }
 
+const char* BandsList(const SqlConnection& c) {
+  return c.postgres ? "(SELECT string_agg(band || ' ' || posts, ' ') FROM total_bands WHERE posts > 0)" : "NULL";
+}
+
 Bands::Bands(SqlConnection& c) {
-  Rows q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0 ORDER BY band");
-  while (q.next()) {
-    below.emplace_back(q.value(0).toLongLong(), all);
-    all += q.value(1).toLongLong();
+  if (c.postgres) {
+    Rows q = c.Run(QString("SELECT ") + BandsList(c));
+    if (q.next()) AddAll(q.text(0));
+    return;
   }
+  // SQLite: a row a band costs less than making and parsing the text. Read in
+  // the table's order and sorted here, not found again by its key in the key's order.
+  std::vector<std::pair<int64_t, int64_t>> bands;
+  Rows q = c.Run("SELECT band, posts FROM total_bands WHERE posts > 0");
+  while (q.next()) bands.emplace_back(q.integer(0), q.integer(1));
+  q.finish();
+  AddAll(bands);
+}
+
+void Bands::AddAll(std::vector<std::pair<int64_t, int64_t>>& bands) {
+  std::sort(bands.begin(), bands.end());
+  for (const auto& [band, posts] : bands) Add(band, posts);
+}
+
+void Bands::AddAll(const std::string& list) {
+  std::vector<std::pair<int64_t, int64_t>> bands;
+  const char* at = list.data();
+  const char* end = at + list.size();
+  while (at < end) {
+    int64_t band = 0, posts = 0;
+    auto read = std::from_chars(at, end, band);
+    if (read.ec != std::errc() || read.ptr == end || *read.ptr != ' ') break;
+    read = std::from_chars(read.ptr + 1, end, posts);
+    if (read.ec != std::errc()) break;
+    bands.emplace_back(band, posts);
+    at = read.ptr + (read.ptr < end);
+  }
+  AddAll(bands);
 }
 
 std::vector<TotalBand> Bands::Histogram() const {
@@ -193,6 +318,7 @@ Store::Connection& Store::ThisThread() {
     c->db.setDatabaseName(Q(where_));
     c->db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=10000");
   }
+  c->postgres = postgres_;
   if (!c->db.open()) throw StoreError("cannot open the database: " + c->db.lastError().text().toStdString());
   if (!postgres_) {
     // Readers never wait for a writer, and a killed process loses nothing committed.

@@ -20,28 +20,44 @@ namespace k5::board {
 
 // The rows of one run of a statement. When they go out of scope the statement
 // is finished: PostgreSQL keeps no portal open for it, SQLite no read snapshot.
+// Values are read from the driver's own row (text as UTF-8 bytes straight into
+// a std::string): on SQLite the rows after the first are stepped here, so
+// Qt's copy of each row (a QVariant and a UTF-16 string a value) is never made.
 class Rows {
  public:
   Rows(QSqlQuery& kept, bool& busy) : q_(&kept), busy_(&busy) { busy = true; }
   explicit Rows(std::unique_ptr<QSqlQuery> own) : q_(own.get()), own_(std::move(own)) {}
   Rows(Rows&& other) noexcept
-      : q_(std::exchange(other.q_, nullptr)), busy_(std::exchange(other.busy_, nullptr)), own_(std::move(other.own_)) {}
+      : q_(std::exchange(other.q_, nullptr)),
+        busy_(std::exchange(other.busy_, nullptr)),
+        own_(std::move(other.own_)),
+        kind_(other.kind_),
+        native_(other.native_),
+        row_(other.row_),
+        rows_(other.rows_) {}
   Rows& operator=(Rows&&) = delete;
   ~Rows() { finish(); }
 
-  bool next() { return q_->next(); }
-  QVariant value(int i) const { return q_->value(i); }
+  bool next();
+  std::string text(int i) const;
+  int64_t integer(int i) const;  // 0 for NULL
+  double real(int i) const;      // 0 for NULL
+  QVariant value(int i) const;
   int numRowsAffected() const { return q_->numRowsAffected(); }
-  const QSqlQuery& query() const { return *q_; }
   void finish() {
     if (q_ && q_->isActive()) q_->finish();
     if (busy_) *std::exchange(busy_, nullptr) = false;
   }
 
  private:
+  enum class Kind { kUnknown, kSqlite, kPostgres, kOther };
   QSqlQuery* q_;
   bool* busy_ = nullptr;  // the kept statement's "in use", cleared when finished
   std::unique_ptr<QSqlQuery> own_;
+  Kind kind_ = Kind::kUnknown;
+  void* native_ = nullptr;  // sqlite3_stmt* for the run, or this row's PGresult*
+  int row_ = 0;             // this row within the PGresult
+  int64_t rows_ = 0;        // rows read so far
 };
 
 // One database connection a thread: Qt's connections may only be used by the
@@ -49,6 +65,7 @@ class Rows {
 struct SqlConnection {
   QSqlDatabase db;
   QString name;
+  bool postgres = false;
   // Each statement text prepared once on this connection and kept with it (a
   // connection opened again starts without any): on PostgreSQL one round trip
   // a run instead of three (prepare, execute, deallocate), the text parsed once.
@@ -73,8 +90,7 @@ inline std::string S(const QVariant& v) { return v.toString().toStdString(); }
 extern const char kRankColumns[];
 
 // A row of kRankColumns, and with `with_report` the report and key hash after them.
-Post ReadPost(const QSqlQuery& q, bool with_report);
-inline Post ReadPost(const Rows& q, bool with_report) { return ReadPost(q.query(), with_report); }
+Post ReadPost(const Rows& q, bool with_report);
 
 // The rows of a page read with one row more than it shows, forwards or (from a
 // "previous" link) backwards: the extra row says that a page lies beyond, and
@@ -97,7 +113,16 @@ struct Bands {
   std::vector<std::pair<int64_t, int64_t>> below;  // band, posts in the bands below it
   int64_t all = 0;
 
+  Bands() = default;
   explicit Bands(SqlConnection& c);
+  // The next band, in order.
+  void Add(int64_t band, int64_t posts) {
+    below.emplace_back(band, all);
+    all += posts;
+  }
+  // Bands and their posts in any order, or the text of BandsList.
+  void AddAll(std::vector<std::pair<int64_t, int64_t>>& bands);
+  void AddAll(const std::string& list);
   // The posts in the bands below `band`.
   int64_t Below(int64_t band) const {
     auto it = std::lower_bound(below.begin(), below.end(), std::make_pair(band, int64_t(-1)));
@@ -107,6 +132,10 @@ struct Bands {
   int64_t Spanning(int64_t from, int64_t to) const { return Below(to + 1) - Below(from); }
   std::vector<TotalBand> Histogram() const;
 };
+
+// On PostgreSQL a subquery of one value: every band that holds posts, with its
+// posts, as one text (one row to read instead of hundreds); NULL on SQLite.
+const char* BandsList(const SqlConnection& c);
 
 // The posts faster than `total` within its band (band 0 also holds any total
 // below 0); with `processor`, that processor's posts only.

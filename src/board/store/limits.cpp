@@ -38,7 +38,7 @@ bool Store::TakePost(const std::string& client, int per_minute, int& retry_after
     Rows q = c.Run(QString("SELECT tokens + (%1 - stamp) * CAST(? AS DOUBLE PRECISION) / 60 FROM post_limits"
                                 " WHERE client = ?").arg(kNow),
                         {full, Q(client)});
-    const double tokens = q.next() ? q.value(0).toDouble() : 0;
+    const double tokens = q.next() ? q.real(0) : 0;
     retry_after = std::max(1, int(std::ceil((1 - tokens) * 60 / per_minute)));
     return false;
   });

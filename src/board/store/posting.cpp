@@ -66,7 +66,7 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
         " RETURNING id",
         {created, Q(p->name), Q(p->comment), f.passes[0], f.passes[1], f.passes[2], f.passes[3], f.passes[4],
          f.total, f.fps, Q(f.clock), Q(f.cpu), Q(f.os), Q(f.run_stamp), Q(p->format), Q(processor)});
-    const int64_t id = insert.next() ? insert.value(0).toLongLong() : 0;
+    const int64_t id = insert.next() ? insert.integer(0) : 0;
     insert.finish();
     if (id <= 0) throw StoreError("the new post has no number");
     c.Run("INSERT INTO post_reports (id, report, key_hash) VALUES (?, ?, ?)",

@@ -18,6 +18,29 @@ std::optional<Post> Store::Find(int64_t id) {
   });
 }
 
+std::vector<std::optional<Post>> Store::FindMany(const std::vector<int64_t>& ids) {
+  return Retrying([&](Connection& c) {
+    std::vector<std::optional<Post>> found(ids.size());
+    if (ids.empty()) return found;
+    QString marks = "?";
+    QVariantList values{qlonglong(ids[0])};
+    for (size_t i = 1; i < ids.size(); ++i) {
+      marks += ", ?";
+      values << qlonglong(ids[i]);
+    }
+    Rows q = c.Run(QString("SELECT %1, post_reports.report, post_reports.key_hash FROM posts"
+                           " LEFT JOIN post_reports ON post_reports.id = posts.id WHERE posts.id IN (%2)")
+                       .arg(kRankColumns, marks),
+                   values);
+    while (q.next()) {
+      Post post = ReadPost(q, true);
+      for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == post.id) found[i] = post;
+    }
+    return found;
+  });
+}
+
 int64_t Store::Count() {
   return Retrying([](Connection& c) { return c.Number("SELECT COALESCE(SUM(posts), 0) FROM total_bands"); });
 }
@@ -56,7 +79,7 @@ FigureMedians Store::Medians() {
       // the posts at evenly spread numbers cost one key look-up each.
       Rows ends = c.Run("SELECT MIN(id), MAX(id) FROM posts");
       if (!ends.next()) return FigureMedians{};
-      const int64_t first = ends.value(0).toLongLong(), last = ends.value(1).toLongLong();
+      const int64_t first = ends.integer(0), last = ends.integer(1);
       ends.finish();
       std::vector<double> figures[7];
       for (int k = 0; k < kMedianSample; ++k) {
@@ -64,7 +87,7 @@ FigureMedians Store::Medians() {
         Rows q = c.Run("SELECT pass1, pass2, pass3, pass4, pass5, total, fps FROM posts"
                                " WHERE id >= ? ORDER BY id LIMIT 1", {qlonglong(at)});
         if (q.next())
-          for (int f = 0; f < 7; ++f) figures[f].push_back(q.value(f).toDouble());
+          for (int f = 0; f < 7; ++f) figures[f].push_back(q.real(f));
         q.finish();
       }
       if (figures[0].empty()) return FigureMedians{};
@@ -85,7 +108,7 @@ FigureMedians Store::Medians() {
       Rows q = c.Run(sql, {rows, from});
       double sum = 0;
       int seen = 0;
-      for (; seen < rows && q.next(); ++seen) sum += q.value(0).toDouble();
+      for (; seen < rows && q.next(); ++seen) sum += q.real(0);
       return seen ? sum / seen : 0.0;
     };
     m.passes[0] = median("SELECT pass1 FROM posts ORDER BY pass1 LIMIT ? OFFSET ?");
@@ -109,7 +132,7 @@ bool Store::Remove(int64_t id) {
         c.Plain("COMMIT");
         return false;
       }
-      const double total = q.value(0).toDouble();
+      const double total = q.real(0);
       const QVariant cpu = q.value(1), os = q.value(2), processor = q.value(3);
       q.finish();
       if (c.Run("DELETE FROM posts WHERE id = ?", {qlonglong(id)}).numRowsAffected() < 1) {
@@ -164,7 +187,7 @@ bool Store::TakeDeleteTry(int64_t id, const std::string& client, int64_t now) {
 std::string Store::DeleteTokenHash(int64_t id) {
   return Retrying([&](Connection& c) {
     Rows q = c.Run("SELECT token_hash FROM delete_tokens WHERE post_id = ?", {qlonglong(id)});
-    return q.next() ? q.value(0).toString().toStdString() : std::string();
+    return q.next() ? q.text(0) : std::string();
   });
 }
 

@@ -16,12 +16,12 @@ const char kProcessorColumns[] = "processor, posts, counted, pass1, pass2, pass3
 
 ProcessorRow ReadProcessor(const Rows& q) {
   ProcessorRow row;
-  row.processor = S(q.value(0));
-  row.posts = q.value(1).toLongLong();
-  row.medians.posts = q.value(2).toLongLong();
-  for (int i = 0; i < 5; ++i) row.medians.passes[i] = q.value(3 + i).toDouble();
-  row.medians.total = q.value(8).toDouble();
-  row.medians.fps = q.value(9).toDouble();
+  row.processor = q.text(0);
+  row.posts = q.integer(1);
+  row.medians.posts = q.integer(2);
+  for (int i = 0; i < 5; ++i) row.medians.passes[i] = q.real(3 + i);
+  row.medians.total = q.real(8);
+  row.medians.fps = q.real(9);
   return row;
 }
 
@@ -63,7 +63,7 @@ int Store::RefreshProcessors(int groups) {
     std::vector<std::pair<QString, qlonglong>> stale;
     {
       Rows q = c.Run("SELECT processor, stale FROM processors WHERE stale > 0 LIMIT ?", {groups});
-      while (q.next()) stale.emplace_back(q.value(0).toString(), q.value(1).toLongLong());
+      while (q.next()) stale.emplace_back(q.value(0).toString(), q.integer(1));
     }
     for (const auto& [processor, seen] : stale) {
       std::vector<double> figures[7];
@@ -71,7 +71,7 @@ int Store::RefreshProcessors(int groups) {
         Rows q = c.Run("SELECT pass1, pass2, pass3, pass4, pass5, total, fps FROM posts WHERE processor = ?",
                                {processor});
         while (q.next())
-          for (int f = 0; f < 7; ++f) figures[f].push_back(q.value(f).toDouble());
+          for (int f = 0; f < 7; ++f) figures[f].push_back(q.real(f));
         q.finish();
       }
       double middle[7] = {};
@@ -105,12 +105,21 @@ ProcessorsPage Store::Processors(const ProcessorQuery& query) {
     const QString where = search ? " WHERE posts > 0 AND lower(processor) LIKE ? ESCAPE '!'" : " WHERE posts > 0";
     QVariantList values;
     if (search) values << Contains(query.filter);
-    page.matching = c.Number("SELECT COUNT(*) FROM processors" + where, values);
-    values << query.limit << qlonglong(std::max<int64_t>(0, query.page - 1) * query.limit);
-    Rows q = c.Run(QString("SELECT %1 FROM processors%2 ORDER BY %3 LIMIT ? OFFSET ?")
-                            .arg(kProcessorColumns, where, order),
-                        values);
-    while (q.next()) page.rows.push_back(ReadProcessor(q));
+    // The count comes with each row of the page; only a page past the end counts apart.
+    const QVariantList counted = values;
+    values = counted + counted;
+    const int64_t offset = std::max<int64_t>(0, query.page - 1) * query.limit;
+    values << query.limit << qlonglong(offset);
+    Rows q = c.Run(QString("SELECT %1, (SELECT COUNT(*) FROM processors%2) FROM processors%2 ORDER BY %3"
+                           " LIMIT ? OFFSET ?")
+                       .arg(kProcessorColumns, where, order),
+                   values);
+    while (q.next()) {
+      page.rows.push_back(ReadProcessor(q));
+      page.matching = q.integer(10);
+    }
+    q.finish();
+    if (page.rows.empty() && offset > 0) page.matching = c.Number("SELECT COUNT(*) FROM processors" + where, counted);
     return page;
   });
 }
@@ -141,8 +150,8 @@ std::vector<TotalBand> Store::ProcessorHistogram(const std::string& processor) {
     Rows q = c.Run("SELECT band, posts FROM processor_bands WHERE processor = ? AND posts > 0 ORDER BY band",
                    {Q(processor)});
     while (q.next()) {
-      const int64_t band = q.value(0).toLongLong();
-      bands.push_back({TotalBandStart(band), TotalBandStart(band + 1), q.value(1).toLongLong()});
+      const int64_t band = q.integer(0);
+      bands.push_back({TotalBandStart(band), TotalBandStart(band + 1), q.integer(1)});
     }
     return bands;
   });
@@ -150,25 +159,51 @@ std::vector<TotalBand> Store::ProcessorHistogram(const std::string& processor) {
 
 Standing Store::StandingOf(const Post& post) {
   return Retrying([&](Connection& c) {
-    Standing s;
-    const Bands bands(c);
-    s.posts = bands.all;
-    s.place = 1 + bands.Below(TotalBandOf(post.figures.total)) + FasterInBand(c, post.figures.total);
-    s.histogram = bands.Histogram();
-    {
-      Rows q = c.Run("SELECT posts, counted, total FROM processors WHERE processor = ?", {Q(post.processor)});
-      if (q.next()) {
-        s.processor_posts = q.value(0).toLongLong();
-        if (q.value(1).toLongLong() > 0) s.processor_median = q.value(2).toDouble();
-      }
-    }
-    // The processor's bands below the post's, then its rows within that band.
+    // One statement, one row: the posts faster within the post's band, its
+    // processor's count and median, the processor's posts in the bands below
+    // and faster within the band, and on PostgreSQL the board's bands.
     const int64_t band = TotalBandOf(post.figures.total);
-    s.processor_place =
-        1 +
-        c.Number("SELECT COALESCE(SUM(posts), 0) FROM processor_bands WHERE processor = ? AND band < ?",
-                 {Q(post.processor), qlonglong(band)}) +
-        FasterInBand(c, post.figures.total, &post.processor);
+    const double total = post.figures.total, start = TotalBandStart(band), end = TotalBandStart(band + 1);
+    // On PostgreSQL, where the bands come in the same statement (one snapshot),
+    // a total in the upper half of its band counts the posts at or above it
+    // instead: its band's posts less those.
+    const bool from_above =
+        c.postgres && band > 0 && std::isfinite(total) && std::isfinite(end) && total - start > end - total;
+    QVariantList values;
+    if (from_above)
+      values << total << end;
+    else if (band > 0)
+      values << total << start;
+    else
+      values << total;
+    const QString in_band = band > 0 ? "total < ? AND total >= ?" : "total < ?";
+    const QString faster = from_above ? "(SELECT COUNT(*) FROM posts WHERE total >= ? AND total < ?)"
+                                      : "(SELECT COUNT(*) FROM posts WHERE " + in_band + ")";
+    values << Q(post.processor) << qlonglong(band) << post.figures.total;
+    if (band > 0) values << TotalBandStart(band);
+    values << Q(post.processor) << Q(post.processor);
+    Rows q = c.Run("SELECT " + faster + ", processors.posts, processors.counted, processors.total,"
+                       " (SELECT COALESCE(SUM(processor_bands.posts), 0) FROM processor_bands"
+                       "  WHERE processor_bands.processor = ? AND processor_bands.band < ?),"
+                       " (SELECT COUNT(*) FROM posts WHERE " + in_band + " AND processor = ?), " +
+                       BandsList(c) + " FROM (SELECT 1 AS one) AS one LEFT JOIN processors ON processors.processor = ?",
+                   values);
+    Standing s;
+    int64_t faster_in_band = 0;
+    Bands bands;
+    if (q.next()) {
+      faster_in_band = q.integer(0);
+      s.processor_posts = q.integer(1);
+      if (q.integer(2) > 0) s.processor_median = q.real(3);
+      s.processor_place = 1 + q.integer(4) + q.integer(5);
+      if (c.postgres) bands.AddAll(q.text(6));
+    }
+    q.finish();
+    if (!c.postgres) bands = Bands(c);
+    if (from_above) faster_in_band = bands.Spanning(band, band) - faster_in_band;
+    s.posts = bands.all;
+    s.place = 1 + bands.Below(band) + faster_in_band;
+    s.histogram = bands.Histogram();
     return s;
   });
 }

@@ -97,7 +97,7 @@ void PlaceRows(SqlConnection& c, const Bands& bands, RankingPage& page, bool who
       Rows q = band > 0 ? c.Run("SELECT total FROM posts WHERE total >= ? AND total < ? ORDER BY total",
                                 {TotalBandStart(band), totals[end - 1]})
                         : c.Run("SELECT total FROM posts WHERE total < ? ORDER BY total", {totals[end - 1]});
-      while (q.next()) read.push_back(q.value(0).toDouble());
+      while (q.next()) read.push_back(q.real(0));
       q.finish();
       for (size_t k = i; k < end; ++k)
         place_of[totals[k]] = 1 + below + (std::lower_bound(read.begin(), read.end(), totals[k]) - read.begin());
@@ -268,7 +268,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       Rows q = c.Run("SELECT " + column + ", posts.id FROM posts" + where + order + " LIMIT 1 OFFSET ?", values);
       values.removeLast();
       if (!q.next()) return page;
-      const RankKey start{q.value(0).toDouble(), q.value(1).toLongLong() - 1};
+      const RankKey start{q.real(0), q.integer(1) - 1};
       q.finish();
       beyond(start, true);
       skip = 0;
@@ -296,7 +296,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
                          " LIMIT 1 OFFSET ?",
                      range_values);
       if (q.next()) {
-        const RankKey last{q.value(0).toDouble(), q.value(1).toLongLong()};
+        const RankKey last{q.real(0), q.integer(1)};
         q.finish();
         // Up to the last row, in the order the walk goes.
         beyond({last.total, last.id + (backwards ? -1 : 1)}, backwards);

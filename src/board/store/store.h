@@ -140,6 +140,8 @@ class Store {
   // Many at once (filling a board): the same path, answered when all are committed.
   std::vector<int64_t> AddMany(const std::vector<NewPost>& posts);
   std::optional<Post> Find(int64_t id);
+  // Several posts read at once, in the order of `ids`: nullopt for each not found.
+  std::vector<std::optional<Post>> FindMany(const std::vector<int64_t>& ids);
   RankingPage Ranking(const RankingQuery& query);
   // Place in the ranking: 1 + the posts with a faster total (ties share a place).
   int64_t Place(double total);
