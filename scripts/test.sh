@@ -14,9 +14,10 @@ select=()
 jobs=-j2
 case "${1:-}" in
   "") ;;
-  # Two processors' worth of tests at once, and beside them the hostile
-  # clients, which mostly wait (tests/CMakeLists.txt).
-  --system) select=(-R "$system" --resource-spec-file "$PWD/tests/processors.json"); jobs=-j3 ;;
+  # Two processors' worth of tests at once, and beside them the three that
+  # mostly wait: hostile clients, two boards, the package check's root
+  # (tests/CMakeLists.txt).
+  --system) select=(-R "$system" --resource-spec-file "$PWD/tests/processors.json"); jobs=-j5 ;;
   --unit) select=(-E "$system") ;;
   *) echo "usage: scripts/test.sh [--system|--unit]" >&2; exit 2 ;;
 esac
