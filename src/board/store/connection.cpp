@@ -141,16 +141,20 @@ std::string Rows::text(int i) const {
   }
 }
 
+// A number from PostgreSQL's text of it (digits, an exponent, Infinity or
+// NaN); 0 for NULL.
+template <typename T>
+T PostgresNumber(const PGresult* result, int row, int column) {
+  const char* text = PQgetvalue(result, row, column);
+  T value = 0;
+  std::from_chars(text, text + PQgetlength(result, row, column), value);
+  return value;
+}
+
 int64_t Rows::integer(int i) const {
   switch (kind_) {
     case Kind::kSqlite: return sqlite3_column_int64(static_cast<sqlite3_stmt*>(native_), i);
-    case Kind::kPostgres: {
-      auto* result = static_cast<PGresult*>(native_);
-      const char* text = PQgetvalue(result, row_, i);
-      int64_t value = 0;
-      std::from_chars(text, text + PQgetlength(result, row_, i), value);
-      return value;
-    }
+    case Kind::kPostgres: return PostgresNumber<int64_t>(static_cast<PGresult*>(native_), row_, i);
     default: return q_->value(i).toLongLong();
   }
 }
@@ -158,14 +162,7 @@ int64_t Rows::integer(int i) const {
 double Rows::real(int i) const {
   switch (kind_) {
     case Kind::kSqlite: return sqlite3_column_double(static_cast<sqlite3_stmt*>(native_), i);
-    case Kind::kPostgres: {
-      // PostgreSQL's text of a number: digits, an exponent, Infinity or NaN.
-      auto* result = static_cast<PGresult*>(native_);
-      const char* text = PQgetvalue(result, row_, i);
-      double value = 0;
-      std::from_chars(text, text + PQgetlength(result, row_, i), value);
-      return value;
-    }
+    case Kind::kPostgres: return PostgresNumber<double>(static_cast<PGresult*>(native_), row_, i);
     default: return q_->value(i).toDouble();
   }
 }
