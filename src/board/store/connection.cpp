@@ -111,9 +111,11 @@ bool Rows::next() {
   if (kind_ == Kind::kUnknown) {
     const QVariant handle = q_->result()->handle();
     const char* type = handle.isValid() ? handle.typeName() : "";
-    kind_ = qstrcmp(type, "sqlite3_stmt*") == 0 ? Kind::kSqlite
-            : qstrcmp(type, "PGresult*") == 0   ? Kind::kPostgres
-                                                : Kind::kOther;
+    // libpq's PGresult is a typedef: Qt may name the handle's type after the
+    // typedef or after the struct behind it, as its version and headers go.
+    kind_ = qstrcmp(type, "sqlite3_stmt*") == 0                                    ? Kind::kSqlite
+            : qstrcmp(type, "PGresult*") == 0 || qstrcmp(type, "pg_result*") == 0 ? Kind::kPostgres
+                                                                                    : Kind::kOther;
     if (kind_ == Kind::kSqlite) native_ = *static_cast<sqlite3_stmt* const*>(handle.data());
   }
   if (kind_ == Kind::kPostgres) {
