@@ -95,9 +95,14 @@ Post ReadPost(const Rows& q, bool with_report);
 // The rows of a page read with one row more than it shows, forwards or (from a
 // "previous" link) backwards: the extra row says that a page lies beyond, and
 // rows read backwards are put back in order.
+// With `first_extra`, the integer in the column after the post's of the first
+// row (a value the statement gives once for the page) is put there.
 template <typename Page>
-void ReadPage(Rows& q, int limit, bool backwards, Page& page) {
-  while (q.next()) page.posts.push_back(ReadPost(q, false));
+void ReadPage(Rows& q, int limit, bool backwards, Page& page, int64_t* first_extra = nullptr) {
+  while (q.next()) {
+    if (first_extra && page.posts.empty()) *first_extra = q.integer(17);
+    page.posts.push_back(ReadPost(q, false));
+  }
   q.finish();
   if (int(page.posts.size()) > limit) {
     page.posts.pop_back();
