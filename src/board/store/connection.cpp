@@ -60,22 +60,26 @@ SqlConnection::~SqlConnection() {
   QSqlDatabase::removeDatabase(name);
 }
 
-Rows SqlConnection::Run(const QString& sql, const QVariantList& values) {
+Rows SqlConnection::Run(const QString& sql, const QVariantList& values, Fetch fetch) {
   // Statement texts are the board's own, a bounded set; the bound is a guard.
   constexpr size_t kKeptStatements = 256;
   auto prepare = [&](QSqlQuery& q) {
-    q.setForwardOnly(true);
+    // Qt's PostgreSQL driver reads a forward-only statement's rows one result
+    // a row (each a copy of the columns' descriptions); SQLite's rows are
+    // always stepped here.
+    q.setForwardOnly(!postgres || fetch == Fetch::kStream);
     if (!q.prepare(sql)) throw StoreError("SQL: " + q.lastError().text().toStdString());
   };
   auto run = [&](QSqlQuery& q) {
     for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
     if (!q.exec()) throw StoreError("SQL: " + q.lastError().text().toStdString());
   };
-  auto it = prepared.find(sql);
+  const std::pair<QString, bool> key(sql, fetch == Fetch::kFew);
+  auto it = prepared.find(key);
   if (it == prepared.end() && prepared.size() < kKeptStatements) {
     auto q = std::make_unique<QSqlQuery>(db);
     prepare(*q);
-    it = prepared.emplace(sql, Kept{std::move(q), false}).first;
+    it = prepared.emplace(key, Kept{std::move(q), false}).first;
   }
   if (it == prepared.end() || it->second.busy) {
     auto own = std::make_unique<QSqlQuery>(db);
@@ -213,7 +217,7 @@ const char* BandsList(const SqlConnection& c) {
 
 Bands::Bands(SqlConnection& c) {
   if (c.postgres) {
-    Rows q = c.Run(QString("SELECT ") + BandsList(c));
+    Rows q = c.Run(QString("SELECT ") + BandsList(c), {}, SqlConnection::Fetch::kFew);
     if (q.next()) AddAll(q.text(0));
     return;
   }

@@ -73,11 +73,14 @@ struct SqlConnection {
     std::unique_ptr<QSqlQuery> query;
     bool busy = false;  // its rows are being read: a nested run of the same text gets a statement of its own
   };
-  std::map<QString, Kept> prepared;
+  std::map<std::pair<QString, bool>, Kept> prepared;  // by text, and whether its rows are read as one result
   ~SqlConnection();
 
   // Runs one statement with its parameters bound; StoreError when it fails.
-  Rows Run(const QString& sql, const QVariantList& values = {});
+  // A statement of few rows (a page's) is read on PostgreSQL as one result,
+  // not as one result a row; any other is streamed, its rows never held at once.
+  enum class Fetch { kStream, kFew };
+  Rows Run(const QString& sql, const QVariantList& values = {}, Fetch fetch = Fetch::kStream);
   void Plain(const QString& sql);
   int64_t Number(const QString& sql, const QVariantList& values = {});
   void Rollback() { QSqlQuery(db).exec("ROLLBACK"); }

@@ -120,7 +120,7 @@ void PlaceRows(SqlConnection& c, ReadBands read_bands, RankingPage& page, bool w
                    " ELSE (SELECT COUNT(*) FROM posts WHERE total < u.total AND total >= u.bound) END"
                    " FROM unnest(CAST(? AS DOUBLE PRECISION[]), CAST(? AS DOUBLE PRECISION[]), CAST(? AS BOOLEAN[]))"
                    " WITH ORDINALITY AS u(total, bound, above, n) ORDER BY u.n",
-                   {Q(at + "}"), Q(from + "}"), Q(to + "}")});
+                   {Q(at + "}"), Q(from + "}"), Q(to + "}")}, SqlConnection::Fetch::kFew);
     for (size_t k = 0; k < totals.size() && q.next(); ++k) {
       const int64_t band = TotalBandOf(totals[k]);
       const int64_t counted = q.integer(0);
@@ -376,7 +376,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     Rows q = c.Run(QString("SELECT ") + kRankColumns +
                        (count_with_rows ? ", (SELECT COALESCE(SUM(posts), 0) FROM total_bands WHERE posts > 0)" : "") +
                        from + where + order + " LIMIT ? OFFSET ?",
-                   values);
+                   values, rq.rows_only ? SqlConnection::Fetch::kStream : SqlConnection::Fetch::kFew);
     ReadPage(q, limit, backwards, page,
              count_with_rows ? &page.matching : ties >= 0 ? &ties : nullptr);
     if (count_with_rows && page.posts.empty()) page.matching = bands().all;
@@ -417,7 +417,7 @@ CpuPage Store::BestPerCpu(const std::optional<RankKey>& after, const std::option
                             (backwards ? " ORDER BY cpu_best.total DESC, cpu_best.id DESC"
                                        : " ORDER BY cpu_best.total, cpu_best.id") +
                             " LIMIT ?",
-                        values);
+                        values, SqlConnection::Fetch::kFew);
     ReadPage(q, limit, backwards, page);
     return page;
   });
