@@ -339,6 +339,11 @@ Store::Connection& Store::ThisThread() {
     // (planning would cost as much as running); ranking.cpp plans the one
     // statement whose best plan depends on its values each time.
     c->Plain("SET plan_cache_mode = force_generic_plan");
+    // Compiling a statement's expressions takes tens of milliseconds, each run
+    // again, where the board's statements run in a fraction of one: a generic
+    // plan's estimate (a count for each of a page's totals) is no guide to that.
+    // Unchecked: a server without the setting has no compiler to switch off.
+    QSqlQuery(c->db).exec("SET jit = off");
   }
   slot = std::move(c);
   return *slot;

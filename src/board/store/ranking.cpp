@@ -318,11 +318,16 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       // As below, in one statement: the key found on the index alone, the page
       // read from it (a lateral join), and for the whole ranking the ties of its
       // first row before it.
+      // The page's rows are found by the key alone (and a processor's by its
+      // name): a band's start beside it would start the index scan there.
       const QVariantList range = values;
-      values << qlonglong(skip) << range << limit + 1;
+      values << qlonglong(skip);
+      if (by_processor) values << range;
+      values << limit + 1;
       from = " FROM (SELECT " + column + " AS k, posts.id AS i FROM posts" + where + order +
-             " LIMIT 1 OFFSET ?) AS start CROSS JOIN LATERAL (SELECT " + kRankColumns + " FROM posts" + where +
-             " AND (" + column + ", posts.id) >= (start.k, start.i)" + order + " LIMIT ?) AS posts";
+             " LIMIT 1 OFFSET ?) AS start CROSS JOIN LATERAL (SELECT " + kRankColumns + " FROM posts" +
+             (by_processor ? where + " AND" : QString(" WHERE")) + " (" + column + ", posts.id) >= (start.k, start.i)" +
+             order + " LIMIT ?) AS posts";
       if (whole_ranking) {
         from = ", (SELECT COUNT(*) FROM posts AS tied WHERE tied.total = start.k AND tied.id < start.i)" + from;
         ties = 0;
