@@ -60,22 +60,26 @@ SqlConnection::~SqlConnection() {
   QSqlDatabase::removeDatabase(name);
 }
 
-Rows SqlConnection::Run(const QString& sql, const QVariantList& values) {
+Rows SqlConnection::Run(const QString& sql, const QVariantList& values, Fetch fetch) {
   // Statement texts are the board's own, a bounded set; the bound is a guard.
   constexpr size_t kKeptStatements = 256;
   auto prepare = [&](QSqlQuery& q) {
-    q.setForwardOnly(true);
+    // Qt's PostgreSQL driver reads a forward-only statement's rows one result
+    // a row (each a copy of the columns' descriptions); SQLite's rows are
+    // always stepped here.
+    q.setForwardOnly(!postgres || fetch == Fetch::kStream);
     if (!q.prepare(sql)) throw StoreError("SQL: " + q.lastError().text().toStdString());
   };
   auto run = [&](QSqlQuery& q) {
     for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
     if (!q.exec()) throw StoreError("SQL: " + q.lastError().text().toStdString());
   };
-  auto it = prepared.find(sql);
+  const std::pair<QString, bool> key(sql, fetch == Fetch::kFew);
+  auto it = prepared.find(key);
   if (it == prepared.end() && prepared.size() < kKeptStatements) {
     auto q = std::make_unique<QSqlQuery>(db);
     prepare(*q);
-    it = prepared.emplace(sql, Kept{std::move(q), false}).first;
+    it = prepared.emplace(key, Kept{std::move(q), false}).first;
   }
   if (it == prepared.end() || it->second.busy) {
     auto own = std::make_unique<QSqlQuery>(db);
@@ -111,9 +115,11 @@ bool Rows::next() {
   if (kind_ == Kind::kUnknown) {
     const QVariant handle = q_->result()->handle();
     const char* type = handle.isValid() ? handle.typeName() : "";
-    kind_ = qstrcmp(type, "sqlite3_stmt*") == 0 ? Kind::kSqlite
-            : qstrcmp(type, "PGresult*") == 0   ? Kind::kPostgres
-                                                : Kind::kOther;
+    // libpq's PGresult is a typedef: Qt may name the handle's type after the
+    // typedef or after the struct behind it, as its version and headers go.
+    kind_ = qstrcmp(type, "sqlite3_stmt*") == 0                                    ? Kind::kSqlite
+            : qstrcmp(type, "PGresult*") == 0 || qstrcmp(type, "pg_result*") == 0 ? Kind::kPostgres
+                                                                                    : Kind::kOther;
     if (kind_ == Kind::kSqlite) native_ = *static_cast<sqlite3_stmt* const*>(handle.data());
   }
   if (kind_ == Kind::kPostgres) {
@@ -211,7 +217,7 @@ const char* BandsList(const SqlConnection& c) {
 
 Bands::Bands(SqlConnection& c) {
   if (c.postgres) {
-    Rows q = c.Run(QString("SELECT ") + BandsList(c));
+    Rows q = c.Run(QString("SELECT ") + BandsList(c), {}, SqlConnection::Fetch::kFew);
     if (q.next()) AddAll(q.text(0));
     return;
   }
@@ -333,6 +339,11 @@ Store::Connection& Store::ThisThread() {
     // (planning would cost as much as running); ranking.cpp plans the one
     // statement whose best plan depends on its values each time.
     c->Plain("SET plan_cache_mode = force_generic_plan");
+    // Compiling a statement's expressions takes tens of milliseconds, each run
+    // again, where the board's statements run in a fraction of one: a generic
+    // plan's estimate (a count for each of a page's totals) is no guide to that.
+    // Unchecked: a server without the setting has no compiler to switch off.
+    QSqlQuery(c->db).exec("SET jit = off");
   }
   slot = std::move(c);
   return *slot;

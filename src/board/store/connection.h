@@ -73,11 +73,14 @@ struct SqlConnection {
     std::unique_ptr<QSqlQuery> query;
     bool busy = false;  // its rows are being read: a nested run of the same text gets a statement of its own
   };
-  std::map<QString, Kept> prepared;
+  std::map<std::pair<QString, bool>, Kept> prepared;  // by text, and whether its rows are read as one result
   ~SqlConnection();
 
   // Runs one statement with its parameters bound; StoreError when it fails.
-  Rows Run(const QString& sql, const QVariantList& values = {});
+  // A statement of few rows (a page's) is read on PostgreSQL as one result,
+  // not as one result a row; any other is streamed, its rows never held at once.
+  enum class Fetch { kStream, kFew };
+  Rows Run(const QString& sql, const QVariantList& values = {}, Fetch fetch = Fetch::kStream);
   void Plain(const QString& sql);
   int64_t Number(const QString& sql, const QVariantList& values = {});
   void Rollback() { QSqlQuery(db).exec("ROLLBACK"); }
@@ -95,9 +98,14 @@ Post ReadPost(const Rows& q, bool with_report);
 // The rows of a page read with one row more than it shows, forwards or (from a
 // "previous" link) backwards: the extra row says that a page lies beyond, and
 // rows read backwards are put back in order.
+// With `first_extra`, the integer in the column after the post's of the first
+// row (a value the statement gives once for the page) is put there.
 template <typename Page>
-void ReadPage(Rows& q, int limit, bool backwards, Page& page) {
-  while (q.next()) page.posts.push_back(ReadPost(q, false));
+void ReadPage(Rows& q, int limit, bool backwards, Page& page, int64_t* first_extra = nullptr) {
+  while (q.next()) {
+    if (first_extra && page.posts.empty()) *first_extra = q.integer(17);
+    page.posts.push_back(ReadPost(q, false));
+  }
   q.finish();
   if (int(page.posts.size()) > limit) {
     page.posts.pop_back();

@@ -12,7 +12,7 @@ std::optional<Post> Store::Find(int64_t id) {
     Rows q = c.Run(QString("SELECT %1, post_reports.report, post_reports.key_hash FROM posts"
                                 " LEFT JOIN post_reports ON post_reports.id = posts.id WHERE posts.id = ?")
                             .arg(kRankColumns),
-                        {qlonglong(id)});
+                        {qlonglong(id)}, SqlConnection::Fetch::kFew);
     if (!q.next()) return std::nullopt;
     return ReadPost(q, true);
   });
@@ -31,7 +31,7 @@ std::vector<std::optional<Post>> Store::FindMany(const std::vector<int64_t>& ids
     Rows q = c.Run(QString("SELECT %1, post_reports.report, post_reports.key_hash FROM posts"
                            " LEFT JOIN post_reports ON post_reports.id = posts.id WHERE posts.id IN (%2)")
                        .arg(kRankColumns, marks),
-                   values);
+                   values, SqlConnection::Fetch::kFew);
     while (q.next()) {
       Post post = ReadPost(q, true);
       for (size_t i = 0; i < ids.size(); ++i)
@@ -58,8 +58,8 @@ std::vector<Post> Store::Newest(int64_t before, int limit) {
     std::vector<Post> posts;
     Rows q = before > 0
                       ? c.Run(QString("SELECT %1 FROM posts WHERE id < ? ORDER BY id DESC LIMIT ?").arg(kRankColumns),
-                              {qlonglong(before), limit})
-                      : c.Run(QString("SELECT %1 FROM posts ORDER BY id DESC LIMIT ?").arg(kRankColumns), {limit});
+                              {qlonglong(before), limit}, SqlConnection::Fetch::kFew)
+                      : c.Run(QString("SELECT %1 FROM posts ORDER BY id DESC LIMIT ?").arg(kRankColumns), {limit}, SqlConnection::Fetch::kFew);
     while (q.next()) posts.push_back(ReadPost(q, false));
     return posts;
   });

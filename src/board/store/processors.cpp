@@ -113,7 +113,7 @@ ProcessorsPage Store::Processors(const ProcessorQuery& query) {
     Rows q = c.Run(QString("SELECT %1, (SELECT COUNT(*) FROM processors%2) FROM processors%2 ORDER BY %3"
                            " LIMIT ? OFFSET ?")
                        .arg(kProcessorColumns, where, order),
-                   values);
+                   values, SqlConnection::Fetch::kFew);
     while (q.next()) {
       page.rows.push_back(ReadProcessor(q));
       page.matching = q.integer(10);
@@ -127,7 +127,7 @@ ProcessorsPage Store::Processors(const ProcessorQuery& query) {
 std::optional<ProcessorRow> Store::Processor(const std::string& processor) {
   return Retrying([&](Connection& c) -> std::optional<ProcessorRow> {
     Rows q = c.Run(QString("SELECT %1 FROM processors WHERE processor = ? AND posts > 0").arg(kProcessorColumns),
-                        {Q(processor)});
+                        {Q(processor)}, SqlConnection::Fetch::kFew);
     if (!q.next()) return std::nullopt;
     return ReadProcessor(q);
   });
@@ -138,7 +138,7 @@ std::vector<Post> Store::ProcessorPosts(const std::string& processor, int64_t of
     std::vector<Post> posts;
     Rows q = c.Run(QString("SELECT %1 FROM posts WHERE processor = ? ORDER BY total, id LIMIT ? OFFSET ?")
                             .arg(kRankColumns),
-                        {Q(processor), limit, qlonglong(offset)});
+                        {Q(processor), limit, qlonglong(offset)}, SqlConnection::Fetch::kFew);
     while (q.next()) posts.push_back(ReadPost(q, false));
     return posts;
   });
@@ -148,7 +148,7 @@ std::vector<TotalBand> Store::ProcessorHistogram(const std::string& processor) {
   return Retrying([&](Connection& c) {
     std::vector<TotalBand> bands;
     Rows q = c.Run("SELECT band, posts FROM processor_bands WHERE processor = ? AND posts > 0 ORDER BY band",
-                   {Q(processor)});
+                   {Q(processor)}, SqlConnection::Fetch::kFew);
     while (q.next()) {
       const int64_t band = q.integer(0);
       bands.push_back({TotalBandStart(band), TotalBandStart(band + 1), q.integer(1)});
@@ -187,7 +187,7 @@ Standing Store::StandingOf(const Post& post) {
                        "  WHERE processor_bands.processor = ? AND processor_bands.band < ?),"
                        " (SELECT COUNT(*) FROM posts WHERE " + in_band + " AND processor = ?), " +
                        BandsList(c) + " FROM (SELECT 1 AS one) AS one LEFT JOIN processors ON processors.processor = ?",
-                   values);
+                   values, SqlConnection::Fetch::kFew);
     Standing s;
     int64_t faster_in_band = 0;
     Bands bands;

@@ -1,5 +1,6 @@
 // The ranking's queries: the sorted, filtered pages of posts with their places,
 // and the best post of each CPU; with the bands of totals they count by.
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -42,13 +43,27 @@ struct CustomPlans {
 
 const char* const kOrderNames[] = {"", "pass1", "pass2", "pass3", "pass4", "pass5", "fps"};
 
+// A real as an element of PostgreSQL's array text: digits that read back to
+// the same double, or its words for the infinities and NaN.
+std::string ArrayReal(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
 // Rows of totals read at most to place a run of a page's rows with one statement.
 constexpr int64_t kPlaceReadRows = 2000;
 
 // Each row's place in the whole ranking: 1 + the posts with a faster total,
 // ties sharing one, as on a post's page. `rows_before`: the rows are a run of
 // the ranking by total itself, after this many rows (-1: not known).
-void PlaceRows(SqlConnection& c, const Bands& bands, RankingPage& page, bool whole_ranking, int64_t rows_before) {
+// `known_ties`: the first row's ties before it, when already counted (-1: not).
+// `read_bands` gives the bands, read only when a place needs them.
+template <typename ReadBands>
+void PlaceRows(SqlConnection& c, ReadBands read_bands, RankingPage& page, bool whole_ranking, int64_t rows_before,
+               int64_t known_ties) {
   auto in_band_below = [&](double total) { return FasterInBand(c, total); };
   const Post& first = page.posts.front();
   if (whole_ranking) {
@@ -57,13 +72,14 @@ void PlaceRows(SqlConnection& c, const Bands& bands, RankingPage& page, bool who
       first_place = 1;
     } else {
       // Ties of the first row before it, in number order: they share its place.
-      const int64_t ties = c.Number("SELECT COUNT(*) FROM posts WHERE total = ? AND id < ?",
-                                    {first.figures.total, qlonglong(first.id)});
+      const int64_t ties = known_ties >= 0 ? known_ties
+                                           : c.Number("SELECT COUNT(*) FROM posts WHERE total = ? AND id < ?",
+                                                      {first.figures.total, qlonglong(first.id)});
       if (rows_before > 0) {
         first_row = rows_before;
         first_place = rows_before - ties + 1;
       } else {
-        first_place = 1 + bands.Below(TotalBandOf(first.figures.total)) + in_band_below(first.figures.total);
+        first_place = 1 + read_bands().Below(TotalBandOf(first.figures.total)) + in_band_below(first.figures.total);
         first_row = first_place - 1 + ties;
       }
     }
@@ -75,6 +91,7 @@ void PlaceRows(SqlConnection& c, const Bands& bands, RankingPage& page, bool who
     }
     return;
   }
+  const Bands& bands = read_bands();
   // A search's rows (or another figure's order) lie apart in the ranking. Taken
   // in order of their totals, a run of rows whose bands hold few posts together
   // is placed from the totals read from the first one's band on, at once.
@@ -83,6 +100,36 @@ void PlaceRows(SqlConnection& c, const Bands& bands, RankingPage& page, bool who
   std::sort(totals.begin(), totals.end());
   totals.erase(std::unique(totals.begin(), totals.end()), totals.end());
   std::map<double, int64_t> place_of;
+  if (c.postgres) {
+    // One statement for every total: the posts faster within its band, counted
+    // from the band's nearer end (from above: the band's posts less those at or
+    // above it, up to the band's end).
+    std::string at = "{", from = "{", to = "{";
+    std::vector<bool> above;
+    for (const double total : totals) {
+      const int64_t band = TotalBandOf(total);
+      const double start = TotalBandStart(band), end = TotalBandStart(band + 1);
+      above.push_back(band > 0 && std::isfinite(total) && std::isfinite(end) && total - start > end - total);
+      const char* comma = at.size() > 1 ? "," : "";
+      at += comma + ArrayReal(total);
+      from += comma + (above.back() ? ArrayReal(end) : band > 0 ? ArrayReal(start) : std::string("NULL"));
+      to += comma + std::string(above.back() ? "t" : "f");
+    }
+    Rows q = c.Run("SELECT CASE WHEN u.above THEN (SELECT COUNT(*) FROM posts WHERE total >= u.total AND total < u.bound)"
+                   " WHEN u.bound IS NULL THEN (SELECT COUNT(*) FROM posts WHERE total < u.total)"
+                   " ELSE (SELECT COUNT(*) FROM posts WHERE total < u.total AND total >= u.bound) END"
+                   " FROM unnest(CAST(? AS DOUBLE PRECISION[]), CAST(? AS DOUBLE PRECISION[]), CAST(? AS BOOLEAN[]))"
+                   " WITH ORDINALITY AS u(total, bound, above, n) ORDER BY u.n",
+                   {Q(at + "}"), Q(from + "}"), Q(to + "}")}, SqlConnection::Fetch::kFew);
+    for (size_t k = 0; k < totals.size() && q.next(); ++k) {
+      const int64_t band = TotalBandOf(totals[k]);
+      const int64_t counted = q.integer(0);
+      place_of[totals[k]] = 1 + bands.Below(band) + (above[k] ? bands.Spanning(band, band) - counted : counted);
+    }
+    q.finish();
+    for (const Post& p : page.posts) page.places.push_back(place_of[p.figures.total]);
+    return;
+  }
   size_t i = 0;
   while (i < totals.size()) {
     const double from = totals[i];
@@ -162,6 +209,11 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       return *read_bands;
     };
 
+    // The ranking's first page needs no bands but for the count: on PostgreSQL
+    // the count comes with its rows, one statement instead of two.
+    const bool count_with_rows = postgres_ && !narrowed && by_total && !rq.rows_only && !rq.after && !rq.before &&
+                                 rq.page <= 1;
+
     // The source of rows and the condition a filter puts on them.
     QString from = " FROM posts";
     QString where;
@@ -177,7 +229,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       where = " WHERE posts.processor = ?";
       values = {Q(rq.processor)};
     } else if (!filtered) {
-      if (!rq.rows_only) page.matching = bands().all;
+      if (!rq.rows_only && !count_with_rows) page.matching = bands().all;
     } else {
       const QString like = postgres_ ? LikePattern(rq.filter, '\\', false) : LikePattern(rq.filter, '!', true);
       const QString like_where = postgres_ ? " WHERE (lower(cpu) LIKE ? OR lower(os) LIKE ?)"
@@ -260,7 +312,29 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     const bool column_descending = descending != backwards;
     const QString order = QString(" ORDER BY %1%2, posts.id%3")
                               .arg(column, column_descending ? " DESC" : "", backwards ? " DESC" : "");
-    if (skip > 0 && !filtered) {
+    int64_t ties = -1;  // of the page's first row before it, when its statement counted them
+    const bool whole_ranking = !narrowed && by_total;
+    if (skip > 0 && !filtered && postgres_ && !descending) {
+      // As below, in one statement: the key found on the index alone, the page
+      // read from it (a lateral join), and for the whole ranking the ties of its
+      // first row before it.
+      // The page's rows are found by the key alone (and a processor's by its
+      // name): a band's start beside it would start the index scan there.
+      const QVariantList range = values;
+      values << qlonglong(skip);
+      if (by_processor) values << range;
+      values << limit + 1;
+      from = " FROM (SELECT " + column + " AS k, posts.id AS i FROM posts" + where + order +
+             " LIMIT 1 OFFSET ?) AS start CROSS JOIN LATERAL (SELECT " + kRankColumns + " FROM posts" +
+             (by_processor ? where + " AND" : QString(" WHERE")) + " (" + column + ", posts.id) >= (start.k, start.i)" +
+             order + " LIMIT ?) AS posts";
+      if (whole_ranking) {
+        from = ", (SELECT COUNT(*) FROM posts AS tied WHERE tied.total = start.k AND tied.id < start.i)" + from;
+        ties = 0;
+      }
+      where.clear();
+      skip = 0;
+    } else if (skip > 0 && !filtered) {
       // The skipped rows are counted on the column's index alone, which holds
       // the number too (no table row read for them); the page is then read from
       // the key found, as from a "next" link.
@@ -304,8 +378,13 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       }
     }
     values << limit + 1 << qlonglong(skip);
-    Rows q = c.Run(QString("SELECT ") + kRankColumns + from + where + order + " LIMIT ? OFFSET ?", values);
-    ReadPage(q, limit, backwards, page);
+    Rows q = c.Run(QString("SELECT ") + kRankColumns +
+                       (count_with_rows ? ", (SELECT COALESCE(SUM(posts), 0) FROM total_bands WHERE posts > 0)" : "") +
+                       from + where + order + " LIMIT ? OFFSET ?",
+                   values, rq.rows_only ? SqlConnection::Fetch::kStream : SqlConnection::Fetch::kFew);
+    ReadPage(q, limit, backwards, page,
+             count_with_rows ? &page.matching : ties >= 0 ? &ties : nullptr);
+    if (count_with_rows && page.posts.empty()) page.matching = bands().all;
     if (walk && !postgres_) {
       page.cut = bounded && int64_t(page.posts.size()) < limit;
     } else if (walk && int64_t(page.posts.size()) < limit) {
@@ -315,7 +394,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     }
     if (page.posts.empty() || rq.rows_only) return page;
 
-    PlaceRows(c, bands(), page, !narrowed && by_total, rows_before);
+    PlaceRows(c, bands, page, whole_ranking, rows_before, ties);
     return page;
   });
 }
@@ -343,7 +422,7 @@ CpuPage Store::BestPerCpu(const std::optional<RankKey>& after, const std::option
                             (backwards ? " ORDER BY cpu_best.total DESC, cpu_best.id DESC"
                                        : " ORDER BY cpu_best.total, cpu_best.id") +
                             " LIMIT ?",
-                        values);
+                        values, SqlConnection::Fetch::kFew);
     ReadPage(q, limit, backwards, page);
     return page;
   });
