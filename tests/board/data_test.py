@@ -198,10 +198,13 @@ class Search(unittest.TestCase):
         with Folder() as folder:
             server = Server(fresh_database(folder), *EXTRA, "--search-rows", "500")
             try:
-                # More posts than the search counts: found by walking the ranking.
-                ecole = post_all(server, [run(900 + i % 50, cpu="GenuineIntel(6/5/2:2.3945GHz) ÉCOLE cpu %d" % i)
-                                          for i in range(EXACT_UP_TO + 1)])
-                for q in ("ÉCOLE", "école", "ÉcOlE"):
+                # More posts than the search counts: found by walking the ranking,
+                # which tests each row's texts, folded, for the typed one. The CPU
+                # text mixes scripts and holds LIKE's wildcards; the system text
+                # is ASCII alone.
+                cpu = "GenuineIntel(6/5/2:2.3945GHz) ÉCOLE Ｒｙｚｅｎ 5%%_x!\\ cpu %d"
+                ecole = post_all(server, [run(900 + i % 50, cpu=cpu % i) for i in range(EXACT_UP_TO + 1)])
+                for q in ("ÉCOLE", "école", "ÉcOlE", "ｒｙｚｅＮ", "OLE ＲＹ", "5%_X!\\", "%_x", "gnu/LINUX 12 ("):
                     with self.subTest(q=q):
                         _, listing = server.api("/api/runs?q=" + urllib.parse.quote(q))
                         self.assertEqual((listing["matching"], listing["matching_at_least"]), (EXACT_UP_TO, True))
