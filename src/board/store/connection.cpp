@@ -45,19 +45,11 @@ std::string_view TextOf(sqlite3_value* value) {
   return text ? std::string_view(text, size_t(sqlite3_value_bytes(value))) : std::string_view();
 }
 
-// k5_fold(text): the text case-folded in every script, as the full-text index
-// folds it, so a search filtered row by row finds what the index counted
-// (SQLite's own LOWER and LIKE fold only ASCII).
-void Fold(sqlite3_context* context, int, sqlite3_value** args) {
-  if (sqlite3_value_type(args[0]) == SQLITE_NULL) return sqlite3_result_null(context);
-  std::string buffer;
-  const std::string_view folded = Folded(TextOf(args[0]), buffer);
-  sqlite3_result_text(context, folded.data(), int(folded.size()), SQLITE_TRANSIENT);
-}
-
 // k5_contains(text, folded): 1 where `folded` (already case-folded) is a part of
-// the text case-folded as k5_fold folds it, taken literally; NULL for NULL. A
-// search tests it on every row it walks: no allocation for an ASCII text.
+// the text case-folded in every script, as the full-text index folds it, so a
+// search filtered row by row finds what the index counted (SQLite's own LOWER
+// and LIKE fold only ASCII); NULL for NULL. A search tests it on every row it
+// walks: no allocation for an ASCII text.
 void Contains(sqlite3_context* context, int, sqlite3_value** args) {
   if (sqlite3_value_type(args[0]) == SQLITE_NULL || sqlite3_value_type(args[1]) == SQLITE_NULL)
     return sqlite3_result_null(context);
@@ -72,10 +64,8 @@ void AddFold(QSqlDatabase& db) {
                         ? *static_cast<sqlite3* const*>(handle.data())
                         : nullptr;
   constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-  if (!sqlite ||
-      sqlite3_create_function_v2(sqlite, "k5_fold", 1, kFlags, nullptr, Fold, nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_create_function_v2(sqlite, "k5_contains", 2, kFlags, nullptr, Contains, nullptr, nullptr, nullptr) !=
-          SQLITE_OK)
+  if (!sqlite || sqlite3_create_function_v2(sqlite, "k5_contains", 2, kFlags, nullptr, Contains, nullptr, nullptr,
+                                            nullptr) != SQLITE_OK)
     throw StoreError("cannot add the search's case folding to the SQLite connection");
 }
 

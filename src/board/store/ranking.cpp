@@ -190,20 +190,20 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
         like_where = " WHERE (lower(cpu) LIKE ? OR lower(os) LIKE ?)";
         like_values = {pattern, pattern};
         // A common text is counted by reading the table until the bound, a rare
-        // one from the trigram indexes: the statement holds the text itself, so
-        // that it is planned for it (one round trip; a kept statement's plan is
-        // made once for any text).
-        QSqlQuery q(c.db);
-        q.setForwardOnly(true);
-        const QString sql = "SELECT COUNT(*), CASE WHEN COUNT(*) <= " + QString::number(kExactCountUpTo) +
-                            " THEN array_agg(id)::text END FROM (SELECT id FROM posts WHERE (lower(cpu) LIKE " + like +
-                            " OR lower(os) LIKE " + like + ") LIMIT " + QString::number(kExactCountUpTo + 1) +
-                            ") AS hits";
-        if (!q.exec(sql)) throw StoreError("SQL: " + q.lastError().text().toStdString());
-        if (q.next()) {
-          hits = q.value(0).toLongLong();
-          hit_list = q.value(1).toString();
-        }
+        // one from the trigram indexes: the statements hold the text itself, so
+        // that each is planned for it (one round trip; a kept statement's plan
+        // is made once for any text).
+        const QString matches = " FROM (SELECT id FROM posts WHERE (lower(cpu) LIKE " + like + " OR lower(os) LIKE " +
+                                like + ") LIMIT " + QString::number(kExactCountUpTo + 1) + ") AS hits";
+        auto plain = [&](const QString& sql) {
+          QSqlQuery q(c.db);
+          q.setForwardOnly(true);
+          if (!q.exec(sql)) throw StoreError("SQL: " + q.lastError().text().toStdString());
+          return q.next() ? q.value(0) : QVariant();
+        };
+        hits = plain("SELECT COUNT(*)" + matches).toLongLong();
+        // A rarer text's posts, from the trigram indexes again.
+        if (hits > 0 && hits <= kExactCountUpTo) hit_list = plain("SELECT array_agg(id)::text" + matches).toString();
       } else {
         // k5_contains folds each row's text as the full-text index folds it,
         // so a search filtered row by row finds what the index counted.
