@@ -198,10 +198,13 @@ class Search(unittest.TestCase):
         with Folder() as folder:
             server = Server(fresh_database(folder), *EXTRA, "--search-rows", "500")
             try:
-                # More posts than the search counts: found by walking the ranking.
-                ecole = post_all(server, [run(900 + i % 50, cpu="GenuineIntel(6/5/2:2.3945GHz) ÉCOLE cpu %d" % i)
-                                          for i in range(EXACT_UP_TO + 1)])
-                for q in ("ÉCOLE", "école", "ÉcOlE"):
+                # More posts than the search counts: found by walking the ranking,
+                # which tests each row's texts, folded, for the typed one. The CPU
+                # text mixes scripts and holds LIKE's wildcards; the system text
+                # is ASCII alone.
+                cpu = "GenuineIntel(6/5/2:2.3945GHz) ÉCOLE Ｒｙｚｅｎ 5%%_x!\\ cpu %d"
+                ecole = post_all(server, [run(900 + i % 50, cpu=cpu % i) for i in range(EXACT_UP_TO + 1)])
+                for q in ("ÉCOLE", "école", "ÉcOlE", "ｒｙｚｅＮ", "OLE ＲＹ", "5%_X!\\", "%_x", "gnu/LINUX 12 ("):
                     with self.subTest(q=q):
                         _, listing = server.api("/api/runs?q=" + urllib.parse.quote(q))
                         self.assertEqual((listing["matching"], listing["matching_at_least"]), (EXACT_UP_TO, True))
@@ -226,6 +229,7 @@ class Search(unittest.TestCase):
             try:
                 runs = [run(50 + i % 40, cpu="AuthenticAMD(19/21/0:3.80GHz) AMD Ryzen 7 5800X") for i in range(EXACT_UP_TO + 5)]
                 runs += [run(60 + i, cpu="GenuineIntel(6/9C/0:2.00GHz) Intel(R) Celeron(R) N5105") for i in range(60)]
+                runs.append(run(95, cpu="GenuineIntel(6/5/2:2.3945GHz) Quoted $t$'x'\\$t0$ cpu"))
                 ids = post_all(server, runs)
                 order = lambda wanted: sorted((i for i, r in zip(ids, runs) if wanted in r["sysinfo"][0].lower()),
                                               key=lambda i: (int(runs[ids.index(i)]["readouts"]["TIMEALL"]), i))
@@ -261,6 +265,13 @@ class Search(unittest.TestCase):
                         self.assertIn("3 文字以上", server.get("/?q=" + urllib.parse.quote(q))[2])
                 _, listing = server.api("/api/runs?q=" + urllib.parse.quote("5800x%"))
                 self.assertEqual(listing["matching"], 0)  # wildcards are taken literally
+                # Quotes, dollars and backslashes are text like any other.
+                quoted = ids[-1]
+                for q, found in (("$t$'x'", [quoted]), ("QUOTED $T", [quoted]), ("'x'\\$t0$ c", [quoted]),
+                                 ("$t$ OR TRUE", []), ("$t0$$t$", []), ("x'\\$t0$$t$", [])):
+                    with self.subTest(q=q):
+                        _, listing = server.api("/api/runs?q=" + urllib.parse.quote(q))
+                        self.assertEqual((listing["matching"], [r["id"] for r in listing["runs"]]), (len(found), found))
             finally:
                 server.stop()
 

@@ -9,6 +9,7 @@
 #include <QSqlResult>
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 #include <QUrl>
 #include <atomic>
@@ -19,15 +20,42 @@ namespace k5::board {
 
 namespace {
 
-// k5_fold(text): the text case-folded in every script, as the full-text index
-// folds it, so a search filtered row by row finds what the index counted
-// (SQLite's own LOWER and LIKE fold only ASCII).
-void Fold(sqlite3_context* context, int, sqlite3_value** args) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(args[0]));
-  if (!text) return sqlite3_result_null(context);
-  const QByteArray folded =
-      QString::fromUtf8(text, sqlite3_value_bytes(args[0])).toCaseFolded().toUtf8();
-  sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+// The text case-folded as QString::toCaseFolded folds it, in every script: an
+// ASCII text byte by byte (A-Z are its only letters that fold, to a-z), any
+// other the Qt way. The result is `text` itself when nothing folds, else `out`.
+std::string_view Folded(std::string_view text, std::string& out) {
+  bool upper = false;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      const QByteArray folded = QString::fromUtf8(text.data(), qsizetype(text.size())).toCaseFolded().toUtf8();
+      out.assign(folded.constData(), size_t(folded.size()));
+      return out;
+    }
+    upper = upper || (c >= 'A' && c <= 'Z');
+  }
+  if (!upper) return text;
+  out.assign(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
+std::string_view TextOf(sqlite3_value* value) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  return text ? std::string_view(text, size_t(sqlite3_value_bytes(value))) : std::string_view();
+}
+
+// k5_contains(text, folded): 1 where `folded` (already case-folded) is a part of
+// the text case-folded in every script, as the full-text index folds it, so a
+// search filtered row by row finds what the index counted (SQLite's own LOWER
+// and LIKE fold only ASCII); NULL for NULL. A search tests it on every row it
+// walks: no allocation for an ASCII text.
+void Contains(sqlite3_context* context, int, sqlite3_value** args) {
+  if (sqlite3_value_type(args[0]) == SQLITE_NULL || sqlite3_value_type(args[1]) == SQLITE_NULL)
+    return sqlite3_result_null(context);
+  thread_local std::string buffer;
+  const std::string_view folded = Folded(TextOf(args[0]), buffer);
+  sqlite3_result_int(context, folded.find(TextOf(args[1])) != std::string_view::npos);
 }
 
 void AddFold(QSqlDatabase& db) {
@@ -35,8 +63,9 @@ void AddFold(QSqlDatabase& db) {
   sqlite3* sqlite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
                         ? *static_cast<sqlite3* const*>(handle.data())
                         : nullptr;
-  if (!sqlite || sqlite3_create_function_v2(sqlite, "k5_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Fold,
-                                            nullptr, nullptr, nullptr) != SQLITE_OK)
+  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  if (!sqlite || sqlite3_create_function_v2(sqlite, "k5_contains", 2, kFlags, nullptr, Contains, nullptr, nullptr,
+                                            nullptr) != SQLITE_OK)
     throw StoreError("cannot add the search's case folding to the SQLite connection");
 }
 

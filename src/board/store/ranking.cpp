@@ -10,13 +10,12 @@ namespace k5::board {
 
 namespace {
 
-// A text anywhere in the CPU or the system text, any case, the typed text's LIKE
-// wildcards taken literally: escaped with `escape`. SQLite compares it with
-// k5_fold(), folded as the full-text index folds, in every script.
-QString LikePattern(const std::string& filter, char escape, bool fold) {
+// A text anywhere in the CPU or the system text, any case, on PostgreSQL: a
+// LIKE pattern, the typed text's wildcards taken literally (escaped with a backslash).
+QString LikePattern(const std::string& filter) {
   std::string out = "%";
-  for (char c : (fold ? Q(filter).toCaseFolded() : Q(filter).toLower()).toStdString()) {
-    if (c == '%' || c == '_' || c == escape) out += escape;
+  for (char c : Q(filter).toLower().toStdString()) {
+    if (c == '%' || c == '_' || c == '\\') out += '\\';
     out += c;
   }
   return Q(out + "%");
@@ -29,17 +28,15 @@ QString FtsPhrase(const std::string& filter) {
   return "\"" + text + "\"";
 }
 
-// PostgreSQL plans the connection's statements for their values while this
-// lives (the connection's own setting keeps each plan made once).
-struct CustomPlans {
-  SqlConnection& c;
-  explicit CustomPlans(SqlConnection& connection) : c(connection) {
-    c.Plain("SET plan_cache_mode = force_custom_plan");
-  }
-  // Unchecked: a connection that broke meanwhile is replaced, and one left
-  // planning each time is only slower.
-  ~CustomPlans() { QSqlQuery(c.db).exec("SET plan_cache_mode = force_generic_plan"); }
-};
+// A text as a PostgreSQL string constant written into a statement: dollar-quoted
+// with a tag the text does not hold, so that nothing in it is read as anything
+// but the text (no escapes are read inside). The text holds no NUL.
+QString Literal(const QString& text) {
+  // The first place the tag appears in the text and the tag after it is the end.
+  QString tag = "$t$";
+  for (int n = 0; (text + tag).indexOf(tag) != text.size(); ++n) tag = "$t" + QString::number(n) + "$";
+  return tag + text + tag;
+}
 
 const char* const kOrderNames[] = {"", "pass1", "pass2", "pass3", "pass4", "pass5", "fps"};
 
@@ -231,36 +228,68 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     } else if (!filtered) {
       if (!rq.rows_only && !count_with_rows) page.matching = bands().all;
     } else {
-      const QString like = postgres_ ? LikePattern(rq.filter, '\\', false) : LikePattern(rq.filter, '!', true);
-      const QString like_where = postgres_ ? " WHERE (lower(cpu) LIKE ? OR lower(os) LIKE ?)"
-                                           : " WHERE (k5_fold(cpu) LIKE ? ESCAPE '!' OR k5_fold(os) LIKE ? ESCAPE '!')";
-      // Counted by the index, up to a bound: a common text is "at least" that many.
+      // Counted by the index, up to a bound: a common text is "at least" that
+      // many; the posts of a rarer one come with the count, as a list.
       int64_t hits = 0;
-      if (postgres_) {
+      QString hit_list;
+      QString like_where;
+      QVariantList like_values;
+      if (rq.filter.find('\0') != std::string::npos) {
+        // No post's text holds a NUL (posts with control characters are refused).
+      } else if (postgres_) {
+        const QString pattern = LikePattern(rq.filter);
+        const QString like = Literal(pattern);
+        like_where = " WHERE (lower(cpu) LIKE ? OR lower(os) LIKE ?)";
+        like_values = {pattern, pattern};
         // A common text is counted by reading the table until the bound, a rare
-        // one from the trigram indexes: planned for the text each time.
-        CustomPlans custom(c);
-        hits = c.Number("SELECT COUNT(*) FROM (SELECT 1 FROM posts" + like_where + " LIMIT ?) AS hits",
-                        {like, like, kExactCountUpTo + 1});
+        // one from the trigram indexes: the statements hold the text itself, so
+        // that each is planned for it (one round trip; a kept statement's plan
+        // is made once for any text).
+        const QString matches = " FROM (SELECT id FROM posts WHERE (lower(cpu) LIKE " + like + " OR lower(os) LIKE " +
+                                like + ") LIMIT " + QString::number(kExactCountUpTo + 1) + ") AS hits";
+        auto plain = [&](const QString& sql) {
+          QSqlQuery q(c.db);
+          q.setForwardOnly(true);
+          if (!q.exec(sql)) throw StoreError("SQL: " + q.lastError().text().toStdString());
+          return q.next() ? q.value(0) : QVariant();
+        };
+        hits = plain("SELECT COUNT(*)" + matches).toLongLong();
+        // A rarer text's posts, from the trigram indexes again.
+        if (hits > 0 && hits <= kExactCountUpTo) hit_list = plain("SELECT array_agg(id)::text" + matches).toString();
       } else {
-        hits = c.Number("SELECT COUNT(*) FROM (SELECT 1 FROM posts_text WHERE posts_text MATCH ? LIMIT ?)",
-                        {FtsPhrase(rq.filter), kExactCountUpTo + 1});
+        // k5_contains folds each row's text as the full-text index folds it,
+        // so a search filtered row by row finds what the index counted.
+        like_where = " WHERE (k5_contains(cpu, ?) OR k5_contains(os, ?))";
+        const QString folded = Q(rq.filter).toCaseFolded();
+        like_values = {folded, folded};
+        std::vector<int64_t> ids;
+        Rows q = c.Run("SELECT rowid FROM posts_text WHERE posts_text MATCH ? LIMIT ?",
+                       {FtsPhrase(rq.filter), kExactCountUpTo + 1});
+        while (q.next()) ids.push_back(q.integer(0));
+        hits = int64_t(ids.size());
+        if (hits <= kExactCountUpTo) {
+          std::string list = "[";
+          for (const int64_t id : ids) list += (list.size() > 1 ? "," : "") + std::to_string(id);
+          hit_list = Q(list + "]");
+        }
       }
       page.matching = std::min<int64_t>(hits, kExactCountUpTo);
       page.matching_at_least = hits > kExactCountUpTo;
-      if (!postgres_ && !page.matching_at_least) {
-        // Few posts: take them from the index, then sort them.
-        from = " FROM (SELECT rowid AS hit FROM posts_text WHERE posts_text MATCH ?) AS hits"
-               " CROSS JOIN posts ON posts.id = hits.hit";
-        values = {FtsPhrase(rq.filter)};
-        where = " WHERE 1 = 1";
+      if (!page.matching_at_least) {
+        // Few posts: read by number from the list, then sorted.
+        if (postgres_) {
+          where = " WHERE posts.id = ANY(CAST(? AS BIGINT[]))";
+        } else {
+          from = " FROM (SELECT value AS hit FROM json_each(?)) AS hits CROSS JOIN posts ON posts.id = hits.hit";
+          where = " WHERE 1 = 1";
+        }
+        values = {hit_list};
       } else {
-        // Many posts (or PostgreSQL, whose planner weighs both ways): walk the
-        // ranking's order and keep the rows that match; one in kExactCountUpTo
-        // rows or more does.
+        // Many posts: walk the ranking's order and keep the rows that match;
+        // one in kExactCountUpTo rows or more does.
         where = like_where;
-        values = {like, like};
-        walk = page.matching_at_least && !rq.rows_only;
+        values = like_values;
+        walk = !rq.rows_only;
       }
       if (page.matching == 0) return page;
     }
@@ -364,10 +393,22 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       // walk's last row is found on the column's index alone, and the rows up
       // to it are read in order, filtered, until the page is full.
       const QString filter = where.left(where.indexOf(" AND ") < 0 ? where.size() : where.indexOf(" AND "));
+      QString range = where.mid(filter.size());
       QVariantList range_values = values.mid(2);
-      range_values << search_rows_.load() - 1;
-      Rows q = c.Run("SELECT " + column + ", posts.id FROM posts WHERE 1 = 1" + where.mid(filter.size()) + order +
-                         " LIMIT 1 OFFSET ?",
+      int64_t offset = search_rows_.load() - 1;
+      if (by_total && range.isEmpty() && offset >= 0 && offset < bands().all) {
+        // From the ranking's start: counted from the start of the band it ends
+        // in, on the index alone, as a numbered page is.
+        auto band = std::upper_bound(bands().below.begin(), bands().below.end(), offset,
+                                     [](int64_t rows, const auto& b) { return rows < b.second; });
+        if (band != bands().below.begin() && (--band)->first > 0) {
+          range = " AND posts.total >= ?";
+          range_values << TotalBandStart(band->first);
+          offset -= band->second;
+        }
+      }
+      range_values << qlonglong(offset);
+      Rows q = c.Run("SELECT " + column + ", posts.id FROM posts WHERE 1 = 1" + range + order + " LIMIT 1 OFFSET ?",
                      range_values);
       if (q.next()) {
         const RankKey last{q.real(0), q.integer(1)};
