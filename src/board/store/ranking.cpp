@@ -28,15 +28,17 @@ QString FtsPhrase(const std::string& filter) {
   return "\"" + text + "\"";
 }
 
-// A text as a PostgreSQL string constant written into a statement: dollar-quoted
-// with a tag the text does not hold, so that nothing in it is read as anything
-// but the text (no escapes are read inside). The text holds no NUL.
-QString Literal(const QString& text) {
-  // The first place the tag appears in the text and the tag after it is the end.
-  QString tag = "$t$";
-  for (int n = 0; (text + tag).indexOf(tag) != text.size(); ++n) tag = "$t" + QString::number(n) + "$";
-  return tag + text + tag;
-}
+// PostgreSQL plans the connection's statements for their values while this
+// lives (the connection's own setting keeps each plan made once).
+struct CustomPlans {
+  SqlConnection& c;
+  explicit CustomPlans(SqlConnection& connection) : c(connection) {
+    c.Plain("SET plan_cache_mode = force_custom_plan");
+  }
+  // Unchecked: a connection that broke meanwhile is replaced, and one left
+  // planning each time is only slower.
+  ~CustomPlans() { QSqlQuery(c.db).exec("SET plan_cache_mode = force_generic_plan"); }
+};
 
 const char* const kOrderNames[] = {"", "pass1", "pass2", "pass3", "pass4", "pass5", "fps"};
 
@@ -238,24 +240,20 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
         // No post's text holds a NUL (posts with control characters are refused).
       } else if (postgres_) {
         const QString pattern = LikePattern(rq.filter);
-        const QString like = Literal(pattern);
         like_where = " WHERE (lower(cpu) LIKE ? OR lower(os) LIKE ?)";
         like_values = {pattern, pattern};
         // A common text is counted by reading the table until the bound, a rare
-        // one from the trigram indexes: the statements hold the text itself, so
-        // that each is planned for it (one round trip; a kept statement's plan
-        // is made once for any text).
-        const QString matches = " FROM (SELECT id FROM posts WHERE (lower(cpu) LIKE " + like + " OR lower(os) LIKE " +
-                                like + ") LIMIT " + QString::number(kExactCountUpTo + 1) + ") AS hits";
-        auto plain = [&](const QString& sql) {
-          QSqlQuery q(c.db);
-          q.setForwardOnly(true);
-          if (!q.exec(sql)) throw StoreError("SQL: " + q.lastError().text().toStdString());
-          return q.next() ? q.value(0) : QVariant();
-        };
-        hits = plain("SELECT COUNT(*)" + matches).toLongLong();
+        // one from the trigram indexes: planned for the text each time.
+        CustomPlans custom(c);
+        const QString matches = " FROM (SELECT id FROM posts" + like_where + " LIMIT ?) AS hits";
+        hits = c.Number("SELECT COUNT(*)" + matches, {pattern, pattern, kExactCountUpTo + 1});
         // A rarer text's posts, from the trigram indexes again.
-        if (hits > 0 && hits <= kExactCountUpTo) hit_list = plain("SELECT array_agg(id)::text" + matches).toString();
+        if (hits > 0 && hits <= kExactCountUpTo) {
+          Rows q = c.Run("SELECT array_agg(id)::text" + matches, {pattern, pattern, kExactCountUpTo + 1},
+                         SqlConnection::Fetch::kFew);
+          if (q.next()) hit_list = Q(q.text(0));
+          q.finish();
+        }
       } else {
         // k5_contains folds each row's text as the full-text index folds it,
         // so a search filtered row by row finds what the index counted.
