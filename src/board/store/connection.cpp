@@ -92,18 +92,19 @@ SqlConnection::~SqlConnection() {
 Rows SqlConnection::Run(const QString& sql, const QVariantList& values, Fetch fetch) {
   // Statement texts are the board's own, a bounded set; the bound is a guard.
   constexpr size_t kKeptStatements = 256;
+  // Qt's PostgreSQL driver reads a forward-only statement's rows one result a
+  // row (each a copy of the columns' descriptions); SQLite's rows are always
+  // stepped here.
+  const bool whole = postgres && fetch == Fetch::kFew;
   auto prepare = [&](QSqlQuery& q) {
-    // Qt's PostgreSQL driver reads a forward-only statement's rows one result
-    // a row (each a copy of the columns' descriptions); SQLite's rows are
-    // always stepped here.
-    q.setForwardOnly(!postgres || fetch == Fetch::kStream);
+    q.setForwardOnly(!whole);
     if (!q.prepare(sql)) throw StoreError("SQL: " + q.lastError().text().toStdString());
   };
   auto run = [&](QSqlQuery& q) {
     for (int i = 0; i < values.size(); ++i) q.bindValue(i, values[i]);
     if (!q.exec()) throw StoreError("SQL: " + q.lastError().text().toStdString());
   };
-  const std::pair<QString, bool> key(sql, fetch == Fetch::kFew);
+  const std::pair<QString, bool> key(sql, whole);
   auto it = prepared.find(key);
   if (it == prepared.end() && prepared.size() < kKeptStatements) {
     auto q = std::make_unique<QSqlQuery>(db);
@@ -234,8 +235,8 @@ Post ReadPost(const Rows& q, bool with_report) {
   p.format = q.text(15);
   p.processor = q.text(16);
   if (with_report) {
-    p.report = q.text(17);
-    p.key_hash = q.text(18);
+    p.report = q.text(kRankColumnCount);
+    p.key_hash = q.text(kRankColumnCount + 1);
   }
   return p;
 }

@@ -91,6 +91,7 @@ inline std::string S(const QVariant& v) { return v.toString().toStdString(); }
 
 // What a ranking row shows; the report and the key hash live in post_reports.
 extern const char kRankColumns[];
+inline constexpr int kRankColumnCount = 17;  // the columns kRankColumns names
 
 // A row of kRankColumns, and with `with_report` the report and key hash after them.
 Post ReadPost(const Rows& q, bool with_report);
@@ -103,7 +104,7 @@ Post ReadPost(const Rows& q, bool with_report);
 template <typename Page>
 void ReadPage(Rows& q, int limit, bool backwards, Page& page, int64_t* first_extra = nullptr) {
   while (q.next()) {
-    if (first_extra && page.posts.empty()) *first_extra = q.integer(17);
+    if (first_extra && page.posts.empty()) *first_extra = q.integer(kRankColumnCount);
     page.posts.push_back(ReadPost(q, false));
   }
   q.finish();
@@ -138,6 +139,14 @@ struct Bands {
   }
   // The posts from `from`'s band through `to`'s.
   int64_t Spanning(int64_t from, int64_t to) const { return Below(to + 1) - Below(from); }
+  // The band holding row `row` of the ranking by total (from 0), with the posts
+  // below it; nullptr past the ranking's end.
+  const std::pair<int64_t, int64_t>* Holding(int64_t row) const {
+    if (row < 0 || row >= all) return nullptr;
+    auto it = std::upper_bound(below.begin(), below.end(), row,
+                               [](int64_t rows, const auto& b) { return rows < b.second; });
+    return it == below.begin() ? nullptr : &*(it - 1);
+  }
   std::vector<TotalBand> Histogram() const;
 };
 

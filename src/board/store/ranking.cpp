@@ -322,10 +322,8 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
         skip = offset;
       } else {
         // Find the band the page starts in; read from its start.
-        if (offset >= bands().all) return page;
-        auto band = std::upper_bound(bands().below.begin(), bands().below.end(), offset,
-                                     [](int64_t rows, const auto& b) { return rows < b.second; });
-        --band;
+        const auto* band = bands().Holding(offset);
+        if (!band) return page;
         if (band->first > 0) {
           where += " AND posts.total >= ?";
           values << TotalBandStart(band->first);
@@ -394,16 +392,13 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       QString range = where.mid(filter.size());
       QVariantList range_values = values.mid(2);
       int64_t offset = search_rows_.load() - 1;
-      if (by_total && range.isEmpty() && offset >= 0 && offset < bands().all) {
-        // From the ranking's start: counted from the start of the band it ends
-        // in, on the index alone, as a numbered page is.
-        auto band = std::upper_bound(bands().below.begin(), bands().below.end(), offset,
-                                     [](int64_t rows, const auto& b) { return rows < b.second; });
-        if (band != bands().below.begin() && (--band)->first > 0) {
-          range = " AND posts.total >= ?";
-          range_values << TotalBandStart(band->first);
-          offset -= band->second;
-        }
+      // From the ranking's start: counted from the start of the band it ends
+      // in, on the index alone, as a numbered page is.
+      const auto* band = by_total && range.isEmpty() && offset >= 0 ? bands().Holding(offset) : nullptr;
+      if (band && band->first > 0) {
+        range = " AND posts.total >= ?";
+        range_values << TotalBandStart(band->first);
+        offset -= band->second;
       }
       range_values << qlonglong(offset);
       Rows q = c.Run("SELECT " + column + ", posts.id FROM posts WHERE 1 = 1" + range + order + " LIMIT 1 OFFSET ?",
