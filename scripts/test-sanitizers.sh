@@ -2,7 +2,6 @@
 # The unit suites (scripts/test.sh --unit) built with AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/, and one whole run, the widest path
 # (uncached, JSON). Any report fails the run. CMAKE_ARGS reach CMake.
-#   scripts/test-sanitizers.sh [--build]   (--build: only build what it runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run test
@@ -15,7 +14,6 @@ if [ ! -f build-asan/CMakeCache.txt ]; then
 fi
 # What the unit suites and the whole run use, no more.
 cmake --build build-asan -j2 --target kavro5_unit_tests
-[ "${1:-}" != --build ] || exit 0
 # Qt and fontconfig keep caches for the life of the process: leaks at exit are not ours to judge.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
