@@ -8,7 +8,9 @@ set -euo pipefail
 
 packages=(
   cmake make
-  mingw-w64 g++-mingw-w64-x86-64-posix
+  # The one cross compiler the build uses (the mingw-w64 metapackage would
+  # add the 32-bit and win32-thread ones: three more, about 900 MB)
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
   nsis zip
   googletest
