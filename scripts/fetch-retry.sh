@@ -59,8 +59,14 @@ apt_install() {
     rm -f "$log"; return $rc
   fi
   rc=0
+  # In CI (CI=true) dpkg unpacks without syncing each file before it renames
+  # it: a third less time for the same packages on this disk. A machine that
+  # crashed during the install could be left with empty files, so a person's
+  # own `make test` keeps dpkg's safe default.
+  local unsafe=()
+  [ "${CI:-}" != true ] || unsafe=(-o Dpkg::Options::=--force-unsafe-io)
   FETCH_SHOW=1 fetch_retry "$log" $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
-    --no-install-recommends -o DPkg::Lock::Timeout=900 $(printf '%s\n' "$@" | sort -u) || rc=$?
+    --no-install-recommends -o DPkg::Lock::Timeout=900 "${unsafe[@]}" $(printf '%s\n' "$@" | sort -u) || rc=$?
   rm -f "$log"
   [ $rc -ne 75 ] || echo "apt-get install: the packages could not be fetched from the mirror" >&2
   return $rc
