@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Where does a cold build's processor time go? Configures a new folder with the
-# build type, flags and KAVRO5_ options of an existing build folder (build/ unless
+# build type, toolchain, flags and KAVRO5_ options of an existing build folder (build/ unless
 # --from names another, e.g. build-asan), builds the given targets there with no
 # compiler cache, and prints the processor seconds (user + system) of every
 # compilation, the sum by target and the whole build's.
 # Usage: bench/compile_cost.sh [--from DIR] [-jN] TARGET...
 #   bench/compile_cost.sh kavro5_system_tests
 #   bench/compile_cost.sh --from build-asan kavro5_unit_tests
+#   bench/compile_cost.sh --from build-win all
 set -euo pipefail
 cd "$(dirname "$0")/.."
 from=build
@@ -45,7 +46,7 @@ chmod +x "$work/launcher"
 options=()
 while IFS= read -r line; do
   options+=("-D$line")
-done < <(grep -E '^(CMAKE_BUILD_TYPE|CMAKE_CXX_FLAGS[A-Z_]*|KAVRO5_[A-Z0-9_]+):' "$from/CMakeCache.txt" |
+done < <(grep -E '^(CMAKE_BUILD_TYPE|CMAKE_TOOLCHAIN_FILE|CMAKE_CXX_FLAGS[A-Z_]*|KAVRO5_[A-Z0-9_]+):' "$from/CMakeCache.txt" |
          grep -v '^KAVRO5_[A-Z0-9_]*_PATH:')
 cmake --no-warn-unused-cli -S . -B "$work/build" "${options[@]}" -DCMAKE_CXX_COMPILER_LAUNCHER="$work/launcher" >/dev/null
 export COMPILE_COST_LOG="$work/times" CCACHE_DISABLE=1
