@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <microhttpd.h>
 #include <netdb.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -128,12 +129,19 @@ struct Server::Impl {
       return;
     }
     if (limits.max_header_connections <= 0 || in_headers <= limits.max_header_connections) return;
-    // The oldest waiting connection goes: a visitor sends its headers at once,
-    // so the oldest is a slow sender (or an idle kept-alive one, which reconnects).
-    Connection* oldest = nullptr;
+    // A visitor sends its headers at once, so the oldest waiting connection is
+    // a slow sender (or an idle kept-alive one, which reconnects), unless its
+    // request is in but not yet read (PickToClose).
+    std::vector<Connection*> candidates;
+    std::vector<Waiting> waiting;
+    candidates.reserve(size_t(in_headers));
+    waiting.reserve(size_t(in_headers));
     for (Connection* other : connections)
-      if (other->in_headers && (!oldest || other->headers_since_ms < oldest->headers_since_ms)) oldest = other;
-    if (oldest) Shut(oldest);
+      if (other->in_headers) {
+        candidates.push_back(other);
+        waiting.push_back({other->fd, other->headers_since_ms});
+      }
+    if (!waiting.empty()) Shut(candidates[PickToClose(waiting)]);
   }
 
   void Watch() {
@@ -444,6 +452,19 @@ void Server::Stop() {
     const char byte = 0;
     [[maybe_unused]] ssize_t n = write(impl_->stop_pipe[1], &byte, 1);
   }
+}
+
+size_t PickToClose(const std::vector<Waiting>& waiting) {
+  constexpr size_t kNone = size_t(-1);
+  size_t oldest = 0, oldest_idle = kNone;
+  for (size_t i = 0; i < waiting.size(); ++i) {
+    if (waiting[i].since_ms < waiting[oldest].since_ms) oldest = i;
+    if (oldest_idle != kNone && waiting[i].since_ms >= waiting[oldest_idle].since_ms) continue;
+    // A socket that cannot be asked (already gone) is as good as idle.
+    int unread = 0;
+    if (ioctl(waiting[i].fd, FIONREAD, &unread) != 0 || unread == 0) oldest_idle = i;
+  }
+  return oldest_idle != kNone ? oldest_idle : oldest;
 }
 
 }  // namespace k5::board::http

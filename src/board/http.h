@@ -4,6 +4,8 @@
 // (headers and body) is in.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,6 +65,20 @@ struct Limits {
   size_t max_params = 100;              // query parameters
   size_t max_body = 256 * 1024;
 };
+
+// A connection still sending a request's headers, as the cap on them sees it.
+struct Waiting {
+  int fd;
+  int64_t since_ms;  // when it began waiting for these headers
+};
+
+// Past the cap on connections sending headers, the one to close (an index of
+// `waiting`, which is not empty): the oldest whose socket holds no unread byte,
+// that is one waiting on its client (a slow sender, or an idle kept-alive one);
+// only when every one has bytes unread, the oldest. A visitor whose whole request
+// came at once but waits unread (the board slow to read it under a flood of new
+// connections) is not taken for a slow sender.
+size_t PickToClose(const std::vector<Waiting>& waiting);
 
 // What the board does with a request. Admit sees the headers before any of the
 // body is read; refusing there answers at once and closes the connection, so the
