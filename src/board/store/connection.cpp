@@ -8,6 +8,8 @@
 #include <QSqlDriver>
 #include <QSqlResult>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -84,18 +86,121 @@ const char kRankColumns[] =
 
 SqlConnection::~SqlConnection() {
   prepared.clear();
+  pg = nullptr;
   db.close();
   db = QSqlDatabase();
   QSqlDatabase::removeDatabase(name);
 }
 
+namespace {
+
+// Statement texts are the board's own, a bounded set; the bound is a guard.
+constexpr size_t kKeptStatements = 256;
+
+// A failure as Qt's driver words it (its words after the server's), so that
+// either way of running a statement reports the same.
+[[noreturn]] void ThrowPostgres(PGconn* pg, PGresult* result, const char* what) {
+  std::string message = "SQL: ";
+  message += PQerrorMessage(pg);
+  if (result) {
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    message += std::string("(") + (state ? state : "") + ")";
+    PQclear(result);
+  }
+  throw StoreError(message + " QPSQL: " + what);
+}
+
+// The statement's `?` marks as PostgreSQL's numbered ones, none inside a quoted
+// text or name.
+std::string Numbered(const QString& sql, int& marks) {
+  const QByteArray text = sql.toUtf8();
+  std::string out;
+  out.reserve(size_t(text.size()) + 16);
+  char quote = 0;
+  marks = 0;
+  for (const char c : text) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '?') {
+      out += '$';
+      out += std::to_string(++marks);
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// A value as the text PostgreSQL reads for its parameter; false for NULL.
+// Reals are written in their shortest exact digits, or the server's words
+// for the infinities and NaN.
+bool ParameterText(const QVariant& value, std::string& out) {
+  if (!value.isValid() || value.isNull()) return false;
+  switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+      const double d = value.toDouble();
+      if (std::isnan(d)) {
+        out = "NaN";
+      } else if (std::isinf(d)) {
+        out = d > 0 ? "Infinity" : "-Infinity";
+      } else {
+        char text[32];
+        out.assign(text, std::to_chars(text, text + sizeof text, d).ptr);
+      }
+      return true;
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long: out = std::to_string(value.toLongLong()); return true;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong: out = std::to_string(value.toULongLong()); return true;
+    case QMetaType::Bool: out = value.toBool() ? "true" : "false"; return true;
+    default: {
+      const QByteArray text = value.toString().toUtf8();
+      out.assign(text.constData(), size_t(text.size()));
+      return true;
+    }
+  }
+}
+
+}  // namespace
+
 Rows SqlConnection::Run(const QString& sql, const QVariantList& values, Fetch fetch) {
-  // Statement texts are the board's own, a bounded set; the bound is a guard.
-  constexpr size_t kKeptStatements = 256;
   // Qt's PostgreSQL driver reads a forward-only statement's rows one result a
   // row (each a copy of the columns' descriptions); SQLite's rows are always
   // stepped here.
   const bool whole = postgres && fetch == Fetch::kFew;
+  // Through libpq itself, unless a statement of Qt's is still sending rows.
+  if (whole && pg && PQtransactionStatus(pg) != PQTRANS_ACTIVE) {
+    auto kept = pg_prepared.find(sql);
+    if (kept == pg_prepared.end() && pg_prepared.size() < kKeptStatements) {
+      int marks = 0;
+      const std::string text = Numbered(sql, marks);
+      std::string name = "k5_" + std::to_string(pg_prepared.size());
+      PGresult* made = PQprepare(pg, name.c_str(), text.c_str(), marks, nullptr);
+      if (PQresultStatus(made) != PGRES_COMMAND_OK) ThrowPostgres(pg, made, "Unable to prepare statement");
+      PQclear(made);
+      kept = pg_prepared.emplace(sql, std::move(name)).first;
+    }
+    if (kept != pg_prepared.end()) {
+      std::vector<std::string> texts(size_t(values.size()));
+      std::vector<const char*> given(size_t(values.size()));
+      for (qsizetype i = 0; i < values.size(); ++i)
+        given[size_t(i)] = ParameterText(values[i], texts[size_t(i)]) ? texts[size_t(i)].c_str() : nullptr;
+      PGresult* result =
+          PQexecPrepared(pg, kept->second.c_str(), int(given.size()), given.data(), nullptr, nullptr, 0);
+      const ExecStatusType status = PQresultStatus(result);
+      if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
+        ThrowPostgres(pg, result, "Unable to create query");
+      return Rows(result);
+    }
+  }
   auto prepare = [&](QSqlQuery& q) {
     q.setForwardOnly(!whole);
     if (!q.prepare(sql)) throw StoreError("SQL: " + q.lastError().text().toStdString());
@@ -128,11 +233,24 @@ void SqlConnection::Plain(const QString& sql) {
 }
 
 int64_t SqlConnection::Number(const QString& sql, const QVariantList& values) {
-  Rows q = Run(sql, values);
+  Rows q = Run(sql, values, Fetch::kFew);
   return q.next() ? q.integer(0) : 0;
 }
 
+void Rows::ClearWhole() { PQclear(static_cast<PGresult*>(std::exchange(native_, nullptr))); }
+
+int Rows::numRowsAffected() const {
+  if (kind_ != Kind::kPostgresWhole) return q_->numRowsAffected();
+  return native_ ? std::atoi(PQcmdTuples(static_cast<PGresult*>(native_))) : -1;
+}
+
 bool Rows::next() {
+  if (kind_ == Kind::kPostgresWhole) {
+    if (!native_ || row_ + 1 >= PQntuples(static_cast<PGresult*>(native_))) return false;
+    ++row_;
+    ++rows_;
+    return true;
+  }
   if (kind_ == Kind::kSqlite && rows_ > 0) {
     // Qt stepped to the first row itself; the rest are stepped here.
     auto* stmt = static_cast<sqlite3_stmt*>(native_);
@@ -169,7 +287,8 @@ std::string Rows::text(int i) const {
       const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
       return bytes ? std::string(bytes, size_t(sqlite3_column_bytes(stmt, i))) : std::string();
     }
-    case Kind::kPostgres: {
+    case Kind::kPostgres:
+    case Kind::kPostgresWhole: {
       auto* result = static_cast<PGresult*>(native_);
       return std::string(PQgetvalue(result, row_, i), size_t(PQgetlength(result, row_, i)));
     }
@@ -190,7 +309,8 @@ T PostgresNumber(const PGresult* result, int row, int column) {
 int64_t Rows::integer(int i) const {
   switch (kind_) {
     case Kind::kSqlite: return sqlite3_column_int64(static_cast<sqlite3_stmt*>(native_), i);
-    case Kind::kPostgres: return PostgresNumber<int64_t>(static_cast<PGresult*>(native_), row_, i);
+    case Kind::kPostgres:
+    case Kind::kPostgresWhole: return PostgresNumber<int64_t>(static_cast<PGresult*>(native_), row_, i);
     default: return q_->value(i).toLongLong();
   }
 }
@@ -198,12 +318,28 @@ int64_t Rows::integer(int i) const {
 double Rows::real(int i) const {
   switch (kind_) {
     case Kind::kSqlite: return sqlite3_column_double(static_cast<sqlite3_stmt*>(native_), i);
-    case Kind::kPostgres: return PostgresNumber<double>(static_cast<PGresult*>(native_), row_, i);
+    case Kind::kPostgres:
+    case Kind::kPostgresWhole: return PostgresNumber<double>(static_cast<PGresult*>(native_), row_, i);
     default: return q_->value(i).toDouble();
   }
 }
 
 QVariant Rows::value(int i) const {
+  if (kind_ == Kind::kPostgresWhole) {
+    // As Qt's driver gives it: by the column's type.
+    auto* result = static_cast<PGresult*>(native_);
+    if (PQgetisnull(result, row_, i)) return QVariant(QMetaType::fromType<QString>());
+    constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701;
+    switch (PQftype(result, i)) {
+      case kBool: return QVariant(PQgetvalue(result, row_, i)[0] == 't');
+      case kInt8: return QVariant(qlonglong(integer(i)));
+      case kInt2:
+      case kInt4: return QVariant(int(integer(i)));
+      case kFloat4:
+      case kFloat8: return QVariant(real(i));
+      default: return QString::fromUtf8(PQgetvalue(result, row_, i), PQgetlength(result, row_, i));
+    }
+  }
   if (kind_ != Kind::kSqlite) return q_->value(i);
   auto* stmt = static_cast<sqlite3_stmt*>(native_);
   switch (sqlite3_column_type(stmt, i)) {
@@ -353,6 +489,13 @@ Store::Connection& Store::ThisThread() {
   }
   c->postgres = postgres_;
   if (!c->db.open()) throw StoreError("cannot open the database: " + c->db.lastError().text().toStdString());
+  if (postgres_) {
+    const QVariant handle = c->db.driver()->handle();
+    const char* type = handle.isValid() ? handle.typeName() : "";
+    // PGconn is a typedef too (see Rows::next).
+    if (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0)
+      c->pg = *static_cast<PGconn* const*>(handle.data());
+  }
   if (!postgres_) {
     // Readers never wait for a writer, and a killed process loses nothing committed.
     c->Plain("PRAGMA journal_mode=WAL");
