@@ -114,14 +114,11 @@ Post ReadPost(const Rows& q, bool with_report);
 // "previous" link) backwards: the extra row says that a page lies beyond, and
 // rows read backwards are put back in order.
 // With `first_extra`, the integer in the column after the post's of the first
-// row (a value the statement gives once for the page) is put there; with
-// `first_text`, that column's text.
+// row (a value the statement gives once for the page) is put there.
 template <typename Page>
-void ReadPage(Rows& q, int limit, bool backwards, Page& page, int64_t* first_extra = nullptr,
-              std::string* first_text = nullptr) {
+void ReadPage(Rows& q, int limit, bool backwards, Page& page, int64_t* first_extra = nullptr) {
   while (q.next()) {
     if (first_extra && page.posts.empty()) *first_extra = q.integer(kRankColumnCount);
-    if (first_text && page.posts.empty()) *first_text = q.text(kRankColumnCount);
     page.posts.push_back(ReadPost(q, false));
   }
   q.finish();

@@ -212,14 +212,6 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     // the count comes with its rows, one statement instead of two.
     const bool count_with_rows = postgres_ && !narrowed && by_total && !rq.rows_only && !rq.after && !rq.before &&
                                  rq.page <= 1;
-    // A page of another figure's order needs the bands for its count and its
-    // rows' places: on PostgreSQL they come with its rows too. A page left
-    // without rows reads them apart.
-    const bool bands_with_rows = postgres_ && !narrowed && !by_total && !rq.rows_only;
-    auto count_apart = [&]() -> RankingPage& {
-      if (bands_with_rows) page.matching = bands().all;
-      return page;
-    };
 
     // The source of rows and the condition a filter puts on them.
     QString from = " FROM posts";
@@ -236,7 +228,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       where = " WHERE posts.processor = ?";
       values = {Q(rq.processor)};
     } else if (!filtered) {
-      if (!rq.rows_only && !count_with_rows && !bands_with_rows) page.matching = bands().all;
+      if (!rq.rows_only && !count_with_rows) page.matching = bands().all;
     } else {
       // Counted by the index, up to a bound: a common text is "at least" that
       // many; the posts of a rarer one come with the count, as a list.
@@ -326,7 +318,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       page.has_previous = true;
       const int64_t offset = (rq.page - 1) * int64_t(limit);
       if (narrowed || !by_total) {
-        if (rq.page > kNumberedPages) return count_apart();
+        if (rq.page > kNumberedPages) return page;
         skip = offset;
       } else {
         // Find the band the page starts in; read from its start.
@@ -377,7 +369,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       values << qlonglong(skip);
       Rows q = c.Run("SELECT " + column + ", posts.id FROM posts" + where + order + " LIMIT 1 OFFSET ?", values);
       values.removeLast();
-      if (!q.next()) return count_apart();
+      if (!q.next()) return page;
       const RankKey start{q.real(0), q.integer(1) - 1};
       q.finish();
       beyond(start, true);
@@ -425,17 +417,10 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     values << limit + 1 << qlonglong(skip);
     Rows q = c.Run(QString("SELECT ") + kRankColumns +
                        (count_with_rows ? ", (SELECT COALESCE(SUM(posts), 0) FROM total_bands WHERE posts > 0)" : "") +
-                       (bands_with_rows ? QString(", ") + BandsList(c) : QString()) + from + where + order +
-                       " LIMIT ? OFFSET ?",
+                       from + where + order + " LIMIT ? OFFSET ?",
                    values, rq.rows_only ? SqlConnection::Fetch::kStream : SqlConnection::Fetch::kFew);
-    std::string bands_text;
-    ReadPage(q, limit, backwards, page, count_with_rows ? &page.matching : ties >= 0 ? &ties : nullptr,
-             bands_with_rows ? &bands_text : nullptr);
+    ReadPage(q, limit, backwards, page, count_with_rows ? &page.matching : ties >= 0 ? &ties : nullptr);
     if (count_with_rows && page.posts.empty()) page.matching = bands().all;
-    if (bands_with_rows) {
-      if (!page.posts.empty()) read_bands.emplace().AddAll(bands_text);
-      count_apart();
-    }
     if (walk && !postgres_) {
       page.cut = bounded && int64_t(page.posts.size()) < limit;
     } else if (walk && int64_t(page.posts.size()) < limit) {
