@@ -99,9 +99,11 @@ constexpr size_t kKeptStatements = 256;
 
 // A failure as Qt's driver words it (its words after the server's), so that
 // either way of running a statement reports the same.
-[[noreturn]] void ThrowPostgres(PGconn* pg, PGresult* result, const char* what) {
+// `own_message`: the result's own words, where the connection's may be another
+// statement's (in a pipeline).
+[[noreturn]] void ThrowPostgres(PGconn* pg, PGresult* result, const char* what, bool own_message = false) {
   std::string message = "SQL: ";
-  message += PQerrorMessage(pg);
+  message += own_message && result ? PQresultErrorMessage(result) : PQerrorMessage(pg);
   if (result) {
     const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
     message += std::string("(") + (state ? state : "") + ")";
@@ -169,7 +171,89 @@ bool ParameterText(const QVariant& value, std::string& out) {
   }
 }
 
+// The values of a run as libpq takes them: texts, or NULL.
+class PgValues {
+ public:
+  explicit PgValues(const QVariantList& values) : texts_(size_t(values.size())), given_(size_t(values.size())) {
+    for (size_t i = 0; i < given_.size(); ++i)
+      given_[i] = ParameterText(values[qsizetype(i)], texts_[i]) ? texts_[i].c_str() : nullptr;
+  }
+  int count() const { return int(given_.size()); }
+  const char* const* values() const { return given_.data(); }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<const char*> given_;
+};
+
+bool Succeeded(const PGresult* result) {
+  const ExecStatusType status = PQresultStatus(result);
+  return status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+}
+
 }  // namespace
+
+const std::string* SqlConnection::PgPrepared(const QString& sql) {
+  auto kept = pg_prepared.find(sql);
+  if (kept != pg_prepared.end()) return &kept->second;
+  if (pg_prepared.size() >= kKeptStatements) return nullptr;
+  int marks = 0;
+  const std::string text = Numbered(sql, marks);
+  std::string name = "k5_" + std::to_string(pg_prepared.size());
+  PGresult* made = PQprepare(pg, name.c_str(), text.c_str(), marks, nullptr);
+  if (PQresultStatus(made) != PGRES_COMMAND_OK) ThrowPostgres(pg, made, "Unable to prepare statement");
+  PQclear(made);
+  return &pg_prepared.emplace(sql, std::move(name)).first->second;
+}
+
+std::pair<Rows, Rows> SqlConnection::RunTwo(const QString& first, const QVariantList& first_values,
+                                            const QString& second, const QVariantList& second_values) {
+  const std::string* names[2] = {};
+  if (!pg || PQtransactionStatus(pg) == PQTRANS_ACTIVE || !(names[0] = PgPrepared(first)) ||
+      !(names[1] = PgPrepared(second)) || PQenterPipelineMode(pg) != 1) {
+    Rows a = Run(first, first_values, Fetch::kFew);
+    return {std::move(a), Run(second, second_values, Fetch::kFew)};
+  }
+  const PgValues a(first_values), b(second_values);
+  PGresult* got[2] = {};
+  if (PQsendQueryPrepared(pg, names[0]->c_str(), a.count(), a.values(), nullptr, nullptr, 0) == 1 &&
+      PQsendQueryPrepared(pg, names[1]->c_str(), b.count(), b.values(), nullptr, nullptr, 0) == 1 &&
+      PQpipelineSync(pg) == 1) {
+    // Each statement's result, a null after each, then the sync; a link that
+    // broke gives nulls, so the reading is bounded.
+    size_t statement = 0;
+    for (int read = 0; read < 16; ++read) {
+      PGresult* result = PQgetResult(pg);
+      if (!result) {
+        if (++statement > 2) break;
+        continue;
+      }
+      if (PQresultStatus(result) == PGRES_PIPELINE_SYNC) {
+        PQclear(result);
+        break;
+      }
+      if (statement < 2 && !got[statement])
+        got[statement] = result;
+      else
+        PQclear(result);
+    }
+  }
+  if (PQexitPipelineMode(pg) != 1) {
+    // Left in pipeline mode the link would refuse every later statement: a new one is opened.
+    PQclear(got[0]);
+    PQclear(got[1]);
+    const std::string message = std::string("SQL: ") + PQerrorMessage(pg) + " QPSQL: Unable to create query";
+    db.close();
+    throw StoreError(message);
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (got[i] && Succeeded(got[i])) continue;
+    // The first that failed; a statement after it was not run (PGRES_PIPELINE_ABORTED).
+    PQclear(got[1 - i]);
+    ThrowPostgres(pg, got[i], "Unable to create query", true);
+  }
+  return {Rows(got[0]), Rows(got[1])};
+}
 
 Rows SqlConnection::Run(const QString& sql, const QVariantList& values, Fetch fetch) {
   // Qt's PostgreSQL driver reads a forward-only statement's rows one result a
@@ -178,26 +262,10 @@ Rows SqlConnection::Run(const QString& sql, const QVariantList& values, Fetch fe
   const bool whole = postgres && fetch == Fetch::kFew;
   // Through libpq itself, unless a statement of Qt's is still sending rows.
   if (whole && pg && PQtransactionStatus(pg) != PQTRANS_ACTIVE) {
-    auto kept = pg_prepared.find(sql);
-    if (kept == pg_prepared.end() && pg_prepared.size() < kKeptStatements) {
-      int marks = 0;
-      const std::string text = Numbered(sql, marks);
-      std::string name = "k5_" + std::to_string(pg_prepared.size());
-      PGresult* made = PQprepare(pg, name.c_str(), text.c_str(), marks, nullptr);
-      if (PQresultStatus(made) != PGRES_COMMAND_OK) ThrowPostgres(pg, made, "Unable to prepare statement");
-      PQclear(made);
-      kept = pg_prepared.emplace(sql, std::move(name)).first;
-    }
-    if (kept != pg_prepared.end()) {
-      std::vector<std::string> texts(size_t(values.size()));
-      std::vector<const char*> given(size_t(values.size()));
-      for (qsizetype i = 0; i < values.size(); ++i)
-        given[size_t(i)] = ParameterText(values[i], texts[size_t(i)]) ? texts[size_t(i)].c_str() : nullptr;
-      PGresult* result =
-          PQexecPrepared(pg, kept->second.c_str(), int(given.size()), given.data(), nullptr, nullptr, 0);
-      const ExecStatusType status = PQresultStatus(result);
-      if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK)
-        ThrowPostgres(pg, result, "Unable to create query");
+    if (const std::string* name = PgPrepared(sql)) {
+      const PgValues given(values);
+      PGresult* result = PQexecPrepared(pg, name->c_str(), given.count(), given.values(), nullptr, nullptr, 0);
+      if (!Succeeded(result)) ThrowPostgres(pg, result, "Unable to create query");
       return Rows(result);
     }
   }

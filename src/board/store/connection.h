@@ -88,6 +88,9 @@ struct SqlConnection {
   // it was prepared under.
   pg_conn* pg = nullptr;
   std::map<QString, std::string> pg_prepared;
+  // The name `sql` is prepared under on `pg`, prepared now if new; nullptr
+  // when no more are kept.
+  const std::string* PgPrepared(const QString& sql);
   ~SqlConnection();
 
   // Runs one statement with its parameters bound; StoreError when it fails.
@@ -95,6 +98,10 @@ struct SqlConnection {
   // not as one result a row; any other is streamed, its rows never held at once.
   enum class Fetch { kStream, kFew };
   Rows Run(const QString& sql, const QVariantList& values = {}, Fetch fetch = Fetch::kStream);
+  // Two statements of few rows that need nothing of each other: on PostgreSQL
+  // sent together and answered in one round trip (libpq's pipeline mode).
+  std::pair<Rows, Rows> RunTwo(const QString& first, const QVariantList& first_values, const QString& second,
+                               const QVariantList& second_values);
   void Plain(const QString& sql);
   int64_t Number(const QString& sql, const QVariantList& values = {});
   void Rollback() { QSqlQuery(db).exec("ROLLBACK"); }
