@@ -165,6 +165,9 @@ bool ParameterText(const QVariant& value, std::string& out) {
     case QMetaType::Bool: out = value.toBool() ? "true" : "false"; return true;
     default: {
       const QByteArray text = value.toString().toUtf8();
+      // libpq takes a value's text up to its first NUL: the rest would be
+      // dropped silently and a shorter text looked for instead.
+      if (text.contains('\0')) throw StoreError("SQL: a text value holds a NUL byte");
       out.assign(text.constData(), size_t(text.size()));
       return true;
     }
@@ -210,11 +213,16 @@ std::pair<Rows, Rows> SqlConnection::RunTwo(const QString& first, const QVariant
                                             const QString& second, const QVariantList& second_values) {
   const std::string* names[2] = {};
   if (!pg || PQtransactionStatus(pg) == PQTRANS_ACTIVE || !(names[0] = PgPrepared(first)) ||
-      !(names[1] = PgPrepared(second)) || PQenterPipelineMode(pg) != 1) {
+      !(names[1] = PgPrepared(second))) {
     Rows a = Run(first, first_values, Fetch::kFew);
     return {std::move(a), Run(second, second_values, Fetch::kFew)};
   }
+  // The values first: one refused leaves the link as it was.
   const PgValues a(first_values), b(second_values);
+  if (PQenterPipelineMode(pg) != 1) {
+    Rows first_rows = Run(first, first_values, Fetch::kFew);
+    return {std::move(first_rows), Run(second, second_values, Fetch::kFew)};
+  }
   PGresult* got[2] = {};
   if (PQsendQueryPrepared(pg, names[0]->c_str(), a.count(), a.values(), nullptr, nullptr, 0) == 1 &&
       PQsendQueryPrepared(pg, names[1]->c_str(), b.count(), b.values(), nullptr, nullptr, 0) == 1 &&
