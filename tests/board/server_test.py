@@ -1,6 +1,7 @@
 """The board server's routes, validation, escaping, limits, delete keys and
 migrations, against a real kavro5-board on an ephemeral 127.0.0.1 port, with
 SQLite or (beside pg_cluster.sh) PostgreSQL."""
+import html
 import json
 import os
 import re
@@ -521,6 +522,50 @@ class Migrations(unittest.TestCase):
                                timeout=60)
             self.assertEqual(r.returncode, 1)
             self.assertIn("schema version 99", r.stderr)
+
+
+@unittest.skipUnless(DB_KIND == "postgresql", "a read waits for a writer's lock only on PostgreSQL")
+class FailedReads(unittest.TestCase):
+    """A read the database refuses (here: a lock held past the connection's lock
+    timeout) is a logged 500 with the server's words, and leaves the connection
+    as it was: the same pages answer as before once the lock is gone."""
+    PAGES = ["/", "/?sort=pass3", "/posts/1", "/posts/1?compare=2", "/compare?id=1&id=3",
+             "/api/runs", "/api/runs/2", "/cpus"]
+
+    def test_a_refused_read_is_logged_and_the_connection_answers_again(self):
+        with Folder() as folder:
+            db = fresh_database(folder)
+            sql(db, ["ALTER DATABASE %s SET lock_timeout = '100ms'" % db.rsplit("/", 1)[1]])
+            # One worker: every request meets the same connection.
+            server = Server(db, "--posts-per-minute", "0", "--reads-per-minute", "0", "--threads", "1")
+            try:
+                for block in BLOCKS:
+                    self.assertEqual(server.post_json({"report": block, "name": "n"})[0], 201)
+                # A processor's page too: its posts are read from the table.
+                name = re.search(r'<a href="(/processor\?name=[^"]*)"', server.get("/processors")[2])
+                pages = self.PAGES + [html.unescape(name.group(1))]
+                before = {page: server.get(page) for page in pages}
+                for page, (status, _, _) in before.items():
+                    self.assertEqual(status, 200, page)
+                locker = subprocess.Popen(["psql", "-X", "-q", "-At", "-d", db.rsplit("/", 1)[1]],
+                                          stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+                try:
+                    locker.stdin.write("BEGIN;\nLOCK TABLE posts;\nSELECT 'locked';\n")
+                    locker.stdin.flush()
+                    self.assertIn("locked", locker.stdout.readline())
+                    for page in pages:
+                        with self.subTest(page=page, locked=True):
+                            self.assertEqual(server.get(page)[0], 500)
+                            self.assertRegex(server.log().decode(), re.escape(
+                                "GET %s: SQL: ERROR:  canceling statement due to lock timeout\\x0a(55P03)"
+                                " QPSQL: Unable to create query" % urllib.parse.unquote(page)))
+                finally:
+                    locker.communicate("COMMIT;\n", timeout=30)
+                for page in pages:
+                    with self.subTest(page=page, locked=False):
+                        self.assertEqual(server.get(page)[:3:2], before[page][:3:2])
+            finally:
+                server.stop()
 
 
 class TwoServersOneDatabase(unittest.TestCase):

@@ -8,6 +8,8 @@
 #include <QSqlDriver>
 #include <QSqlResult>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -84,18 +86,197 @@ const char kRankColumns[] =
 
 SqlConnection::~SqlConnection() {
   prepared.clear();
+  pg = nullptr;
   db.close();
   db = QSqlDatabase();
   QSqlDatabase::removeDatabase(name);
 }
 
+namespace {
+
+// Statement texts are the board's own, a bounded set; the bound is a guard.
+constexpr size_t kKeptStatements = 256;
+
+// A failure as Qt's driver words it (its words after the server's), so that
+// either way of running a statement reports the same.
+// `own_message`: the result's own words, where the connection's may be another
+// statement's (in a pipeline).
+[[noreturn]] void ThrowPostgres(PGconn* pg, PGresult* result, const char* what, bool own_message = false) {
+  std::string message = "SQL: ";
+  message += own_message && result ? PQresultErrorMessage(result) : PQerrorMessage(pg);
+  if (result) {
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    message += std::string("(") + (state ? state : "") + ")";
+    PQclear(result);
+  }
+  throw StoreError(message + " QPSQL: " + what);
+}
+
+// The statement's `?` marks as PostgreSQL's numbered ones, none inside a quoted
+// text or name.
+std::string Numbered(const QString& sql, int& marks) {
+  const QByteArray text = sql.toUtf8();
+  std::string out;
+  out.reserve(size_t(text.size()) + 16);
+  char quote = 0;
+  marks = 0;
+  for (const char c : text) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '?') {
+      out += '$';
+      out += std::to_string(++marks);
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+// A value as the text PostgreSQL reads for its parameter; false for NULL.
+// Reals are written in their shortest exact digits, or the server's words
+// for the infinities and NaN.
+bool ParameterText(const QVariant& value, std::string& out) {
+  if (!value.isValid() || value.isNull()) return false;
+  switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: {
+      const double d = value.toDouble();
+      if (std::isnan(d)) {
+        out = "NaN";
+      } else if (std::isinf(d)) {
+        out = d > 0 ? "Infinity" : "-Infinity";
+      } else {
+        char text[32];
+        out.assign(text, std::to_chars(text, text + sizeof text, d).ptr);
+      }
+      return true;
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long: out = std::to_string(value.toLongLong()); return true;
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::ULong: out = std::to_string(value.toULongLong()); return true;
+    case QMetaType::Bool: out = value.toBool() ? "true" : "false"; return true;
+    default: {
+      const QByteArray text = value.toString().toUtf8();
+      // libpq takes a value's text up to its first NUL: the rest would be
+      // dropped silently and a shorter text looked for instead.
+      if (text.contains('\0')) throw StoreError("SQL: a text value holds a NUL byte");
+      out.assign(text.constData(), size_t(text.size()));
+      return true;
+    }
+  }
+}
+
+// The values of a run as libpq takes them: texts, or NULL.
+class PgValues {
+ public:
+  explicit PgValues(const QVariantList& values) : texts_(size_t(values.size())), given_(size_t(values.size())) {
+    for (size_t i = 0; i < given_.size(); ++i)
+      given_[i] = ParameterText(values[qsizetype(i)], texts_[i]) ? texts_[i].c_str() : nullptr;
+  }
+  int count() const { return int(given_.size()); }
+  const char* const* values() const { return given_.data(); }
+
+ private:
+  std::vector<std::string> texts_;
+  std::vector<const char*> given_;
+};
+
+bool Succeeded(const PGresult* result) {
+  const ExecStatusType status = PQresultStatus(result);
+  return status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+}
+
+}  // namespace
+
+const std::string* SqlConnection::PgPrepared(const QString& sql) {
+  auto kept = pg_prepared.find(sql);
+  if (kept != pg_prepared.end()) return &kept->second;
+  if (pg_prepared.size() >= kKeptStatements) return nullptr;
+  int marks = 0;
+  const std::string text = Numbered(sql, marks);
+  std::string name = "k5_" + std::to_string(pg_prepared.size());
+  PGresult* made = PQprepare(pg, name.c_str(), text.c_str(), marks, nullptr);
+  if (PQresultStatus(made) != PGRES_COMMAND_OK) ThrowPostgres(pg, made, "Unable to prepare statement");
+  PQclear(made);
+  return &pg_prepared.emplace(sql, std::move(name)).first->second;
+}
+
+std::pair<Rows, Rows> SqlConnection::RunTwo(const QString& first, const QVariantList& first_values,
+                                            const QString& second, const QVariantList& second_values) {
+  const std::string* names[2] = {};
+  if (!pg || PQtransactionStatus(pg) == PQTRANS_ACTIVE || !(names[0] = PgPrepared(first)) ||
+      !(names[1] = PgPrepared(second))) {
+    Rows a = Run(first, first_values, Fetch::kFew);
+    return {std::move(a), Run(second, second_values, Fetch::kFew)};
+  }
+  // The values first: one refused leaves the link as it was.
+  const PgValues a(first_values), b(second_values);
+  if (PQenterPipelineMode(pg) != 1) {
+    Rows first_rows = Run(first, first_values, Fetch::kFew);
+    return {std::move(first_rows), Run(second, second_values, Fetch::kFew)};
+  }
+  PGresult* got[2] = {};
+  if (PQsendQueryPrepared(pg, names[0]->c_str(), a.count(), a.values(), nullptr, nullptr, 0) == 1 &&
+      PQsendQueryPrepared(pg, names[1]->c_str(), b.count(), b.values(), nullptr, nullptr, 0) == 1 &&
+      PQpipelineSync(pg) == 1) {
+    // Each statement's result, a null after each, then the sync; a link that
+    // broke gives nulls, so the reading is bounded.
+    size_t statement = 0;
+    for (int read = 0; read < 16; ++read) {
+      PGresult* result = PQgetResult(pg);
+      if (!result) {
+        if (++statement > 2) break;
+        continue;
+      }
+      if (PQresultStatus(result) == PGRES_PIPELINE_SYNC) {
+        PQclear(result);
+        break;
+      }
+      if (statement < 2 && !got[statement])
+        got[statement] = result;
+      else
+        PQclear(result);
+    }
+  }
+  if (PQexitPipelineMode(pg) != 1) {
+    // Left in pipeline mode the link would refuse every later statement: a new one is opened.
+    PQclear(got[0]);
+    PQclear(got[1]);
+    const std::string message = std::string("SQL: ") + PQerrorMessage(pg) + " QPSQL: Unable to create query";
+    db.close();
+    throw StoreError(message);
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (got[i] && Succeeded(got[i])) continue;
+    // The first that failed; a statement after it was not run (PGRES_PIPELINE_ABORTED).
+    PQclear(got[1 - i]);
+    ThrowPostgres(pg, got[i], "Unable to create query", true);
+  }
+  return {Rows(got[0]), Rows(got[1])};
+}
+
 Rows SqlConnection::Run(const QString& sql, const QVariantList& values, Fetch fetch) {
-  // Statement texts are the board's own, a bounded set; the bound is a guard.
-  constexpr size_t kKeptStatements = 256;
   // Qt's PostgreSQL driver reads a forward-only statement's rows one result a
   // row (each a copy of the columns' descriptions); SQLite's rows are always
   // stepped here.
   const bool whole = postgres && fetch == Fetch::kFew;
+  // Through libpq itself, unless a statement of Qt's is still sending rows.
+  if (whole && pg && PQtransactionStatus(pg) != PQTRANS_ACTIVE) {
+    if (const std::string* name = PgPrepared(sql)) {
+      const PgValues given(values);
+      PGresult* result = PQexecPrepared(pg, name->c_str(), given.count(), given.values(), nullptr, nullptr, 0);
+      if (!Succeeded(result)) ThrowPostgres(pg, result, "Unable to create query");
+      return Rows(result);
+    }
+  }
   auto prepare = [&](QSqlQuery& q) {
     q.setForwardOnly(!whole);
     if (!q.prepare(sql)) throw StoreError("SQL: " + q.lastError().text().toStdString());
@@ -128,11 +309,24 @@ void SqlConnection::Plain(const QString& sql) {
 }
 
 int64_t SqlConnection::Number(const QString& sql, const QVariantList& values) {
-  Rows q = Run(sql, values);
+  Rows q = Run(sql, values, Fetch::kFew);
   return q.next() ? q.integer(0) : 0;
 }
 
+void Rows::ClearWhole() { PQclear(static_cast<PGresult*>(std::exchange(native_, nullptr))); }
+
+int Rows::numRowsAffected() const {
+  if (kind_ != Kind::kPostgresWhole) return q_->numRowsAffected();
+  return native_ ? std::atoi(PQcmdTuples(static_cast<PGresult*>(native_))) : -1;
+}
+
 bool Rows::next() {
+  if (kind_ == Kind::kPostgresWhole) {
+    if (!native_ || row_ + 1 >= PQntuples(static_cast<PGresult*>(native_))) return false;
+    ++row_;
+    ++rows_;
+    return true;
+  }
   if (kind_ == Kind::kSqlite && rows_ > 0) {
     // Qt stepped to the first row itself; the rest are stepped here.
     auto* stmt = static_cast<sqlite3_stmt*>(native_);
@@ -169,7 +363,8 @@ std::string Rows::text(int i) const {
       const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
       return bytes ? std::string(bytes, size_t(sqlite3_column_bytes(stmt, i))) : std::string();
     }
-    case Kind::kPostgres: {
+    case Kind::kPostgres:
+    case Kind::kPostgresWhole: {
       auto* result = static_cast<PGresult*>(native_);
       return std::string(PQgetvalue(result, row_, i), size_t(PQgetlength(result, row_, i)));
     }
@@ -190,7 +385,8 @@ T PostgresNumber(const PGresult* result, int row, int column) {
 int64_t Rows::integer(int i) const {
   switch (kind_) {
     case Kind::kSqlite: return sqlite3_column_int64(static_cast<sqlite3_stmt*>(native_), i);
-    case Kind::kPostgres: return PostgresNumber<int64_t>(static_cast<PGresult*>(native_), row_, i);
+    case Kind::kPostgres:
+    case Kind::kPostgresWhole: return PostgresNumber<int64_t>(static_cast<PGresult*>(native_), row_, i);
     default: return q_->value(i).toLongLong();
   }
 }
@@ -198,12 +394,28 @@ int64_t Rows::integer(int i) const {
 double Rows::real(int i) const {
   switch (kind_) {
     case Kind::kSqlite: return sqlite3_column_double(static_cast<sqlite3_stmt*>(native_), i);
-    case Kind::kPostgres: return PostgresNumber<double>(static_cast<PGresult*>(native_), row_, i);
+    case Kind::kPostgres:
+    case Kind::kPostgresWhole: return PostgresNumber<double>(static_cast<PGresult*>(native_), row_, i);
     default: return q_->value(i).toDouble();
   }
 }
 
 QVariant Rows::value(int i) const {
+  if (kind_ == Kind::kPostgresWhole) {
+    // As Qt's driver gives it: by the column's type.
+    auto* result = static_cast<PGresult*>(native_);
+    if (PQgetisnull(result, row_, i)) return QVariant(QMetaType::fromType<QString>());
+    constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kFloat4 = 700, kFloat8 = 701;
+    switch (PQftype(result, i)) {
+      case kBool: return QVariant(PQgetvalue(result, row_, i)[0] == 't');
+      case kInt8: return QVariant(qlonglong(integer(i)));
+      case kInt2:
+      case kInt4: return QVariant(int(integer(i)));
+      case kFloat4:
+      case kFloat8: return QVariant(real(i));
+      default: return QString::fromUtf8(PQgetvalue(result, row_, i), PQgetlength(result, row_, i));
+    }
+  }
   if (kind_ != Kind::kSqlite) return q_->value(i);
   auto* stmt = static_cast<sqlite3_stmt*>(native_);
   switch (sqlite3_column_type(stmt, i)) {
@@ -353,6 +565,13 @@ Store::Connection& Store::ThisThread() {
   }
   c->postgres = postgres_;
   if (!c->db.open()) throw StoreError("cannot open the database: " + c->db.lastError().text().toStdString());
+  if (postgres_) {
+    const QVariant handle = c->db.driver()->handle();
+    const char* type = handle.isValid() ? handle.typeName() : "";
+    // PGconn is a typedef too (see Rows::next).
+    if (qstrcmp(type, "PGconn*") == 0 || qstrcmp(type, "pg_conn*") == 0)
+      c->pg = *static_cast<PGconn* const*>(handle.data());
+  }
   if (!postgres_) {
     // Readers never wait for a writer, and a killed process loses nothing committed.
     c->Plain("PRAGMA journal_mode=WAL");

@@ -16,6 +16,9 @@
 
 #include "board/store/store.h"
 
+struct pg_conn;
+struct pg_result;
+
 namespace k5::board {
 
 // The rows of one run of a statement. When they go out of scope the statement
@@ -27,12 +30,14 @@ class Rows {
  public:
   Rows(QSqlQuery& kept, bool& busy) : q_(&kept), busy_(&busy) { busy = true; }
   explicit Rows(std::unique_ptr<QSqlQuery> own) : q_(own.get()), own_(std::move(own)) {}
+  // Every row of a PostgreSQL run at once, read from libpq's result (held until finished).
+  explicit Rows(pg_result* whole) : q_(nullptr), kind_(Kind::kPostgresWhole), native_(whole), row_(-1) {}
   Rows(Rows&& other) noexcept
       : q_(std::exchange(other.q_, nullptr)),
         busy_(std::exchange(other.busy_, nullptr)),
         own_(std::move(other.own_)),
         kind_(other.kind_),
-        native_(other.native_),
+        native_(std::exchange(other.native_, nullptr)),
         row_(other.row_),
         rows_(other.rows_) {}
   Rows& operator=(Rows&&) = delete;
@@ -43,14 +48,16 @@ class Rows {
   int64_t integer(int i) const;  // 0 for NULL
   double real(int i) const;      // 0 for NULL
   QVariant value(int i) const;
-  int numRowsAffected() const { return q_->numRowsAffected(); }
+  int numRowsAffected() const;
   void finish() {
+    if (kind_ == Kind::kPostgresWhole) ClearWhole();
     if (q_ && q_->isActive()) q_->finish();
     if (busy_) *std::exchange(busy_, nullptr) = false;
   }
 
  private:
-  enum class Kind { kUnknown, kSqlite, kPostgres, kOther };
+  enum class Kind { kUnknown, kSqlite, kPostgres, kPostgresWhole, kOther };
+  void ClearWhole();
   QSqlQuery* q_;
   bool* busy_ = nullptr;  // the kept statement's "in use", cleared when finished
   std::unique_ptr<QSqlQuery> own_;
@@ -74,6 +81,16 @@ struct SqlConnection {
     bool busy = false;  // its rows are being read: a nested run of the same text gets a statement of its own
   };
   std::map<std::pair<QString, bool>, Kept> prepared;  // by text, and whether its rows are read as one result
+  // On PostgreSQL the connection's own libpq link (Qt's driver opened it): a
+  // statement whose rows are read as one result is prepared on it once with
+  // the protocol's own messages and run with its values sent apart from the
+  // text, one round trip, the server parsing nothing again. By text, the name
+  // it was prepared under.
+  pg_conn* pg = nullptr;
+  std::map<QString, std::string> pg_prepared;
+  // The name `sql` is prepared under on `pg`, prepared now if new; nullptr
+  // when no more are kept.
+  const std::string* PgPrepared(const QString& sql);
   ~SqlConnection();
 
   // Runs one statement with its parameters bound; StoreError when it fails.
@@ -81,6 +98,10 @@ struct SqlConnection {
   // not as one result a row; any other is streamed, its rows never held at once.
   enum class Fetch { kStream, kFew };
   Rows Run(const QString& sql, const QVariantList& values = {}, Fetch fetch = Fetch::kStream);
+  // Two statements of few rows that need nothing of each other: on PostgreSQL
+  // sent together and answered in one round trip (libpq's pipeline mode).
+  std::pair<Rows, Rows> RunTwo(const QString& first, const QVariantList& first_values, const QString& second,
+                               const QVariantList& second_values);
   void Plain(const QString& sql);
   int64_t Number(const QString& sql, const QVariantList& values = {});
   void Rollback() { QSqlQuery(db).exec("ROLLBACK"); }

@@ -212,6 +212,14 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     // the count comes with its rows, one statement instead of two.
     const bool count_with_rows = postgres_ && !narrowed && by_total && !rq.rows_only && !rq.after && !rq.before &&
                                  rq.page <= 1;
+    // A page of another figure's order needs the bands only for its count and
+    // its rows' places: on PostgreSQL they are asked for with its rows, in one
+    // round trip. A page that ends before its statement reads them apart.
+    const bool bands_beside_rows = postgres_ && !narrowed && !by_total && !rq.rows_only;
+    auto count_apart = [&]() -> RankingPage& {
+      if (bands_beside_rows) page.matching = bands().all;
+      return page;
+    };
 
     // The source of rows and the condition a filter puts on them.
     QString from = " FROM posts";
@@ -228,7 +236,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       where = " WHERE posts.processor = ?";
       values = {Q(rq.processor)};
     } else if (!filtered) {
-      if (!rq.rows_only && !count_with_rows) page.matching = bands().all;
+      if (!rq.rows_only && !count_with_rows && !bands_beside_rows) page.matching = bands().all;
     } else {
       // Counted by the index, up to a bound: a common text is "at least" that
       // many; the posts of a rarer one come with the count, as a list.
@@ -318,7 +326,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       page.has_previous = true;
       const int64_t offset = (rq.page - 1) * int64_t(limit);
       if (narrowed || !by_total) {
-        if (rq.page > kNumberedPages) return page;
+        if (rq.page > kNumberedPages) return count_apart();
         skip = offset;
       } else {
         // Find the band the page starts in; read from its start.
@@ -349,14 +357,17 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       values << qlonglong(skip);
       if (by_processor) values << range;
       values << limit + 1;
-      from = " FROM (SELECT " + column + " AS k, posts.id AS i FROM posts" + where + order +
-             " LIMIT 1 OFFSET ?) AS start CROSS JOIN LATERAL (SELECT " + kRankColumns + " FROM posts" +
-             (by_processor ? where + " AND" : QString(" WHERE")) + " (" + column + ", posts.id) >= (start.k, start.i)" +
-             order + " LIMIT ?) AS posts";
+      QString start = "SELECT " + column + " AS k, posts.id AS i FROM posts" + where + order + " LIMIT 1 OFFSET ?";
       if (whole_ranking) {
-        from = ", (SELECT COUNT(*) FROM posts AS tied WHERE tied.total = start.k AND tied.id < start.i)" + from;
+        // Counted once, with the key: a count beside the page's columns would
+        // be made again for each of its rows (OFFSET 0 keeps it in here).
+        start = "SELECT start.k, start.i, (SELECT COUNT(*) FROM posts AS tied WHERE tied.total = start.k"
+                " AND tied.id < start.i) AS ties FROM (" + start + ") AS start OFFSET 0";
         ties = 0;
       }
+      from = QString(whole_ranking ? ", start.ties" : "") + " FROM (" + start + ") AS start CROSS JOIN LATERAL (SELECT " +
+             kRankColumns + " FROM posts" + (by_processor ? where + " AND" : QString(" WHERE")) + " (" + column +
+             ", posts.id) >= (start.k, start.i)" + order + " LIMIT ?) AS posts";
       where.clear();
       skip = 0;
     } else if (skip > 0 && !filtered) {
@@ -366,7 +377,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       values << qlonglong(skip);
       Rows q = c.Run("SELECT " + column + ", posts.id FROM posts" + where + order + " LIMIT 1 OFFSET ?", values);
       values.removeLast();
-      if (!q.next()) return page;
+      if (!q.next()) return count_apart();
       const RankKey start{q.real(0), q.integer(1) - 1};
       q.finish();
       beyond(start, true);
@@ -412,12 +423,23 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       }
     }
     values << limit + 1 << qlonglong(skip);
-    Rows q = c.Run(QString("SELECT ") + kRankColumns +
-                       (count_with_rows ? ", (SELECT COALESCE(SUM(posts), 0) FROM total_bands WHERE posts > 0)" : "") +
-                       from + where + order + " LIMIT ? OFFSET ?",
-                   values, rq.rows_only ? SqlConnection::Fetch::kStream : SqlConnection::Fetch::kFew);
-    ReadPage(q, limit, backwards, page,
-             count_with_rows ? &page.matching : ties >= 0 ? &ties : nullptr);
+    const QString rows_sql =
+        QString("SELECT ") + kRankColumns +
+        (count_with_rows ? ", (SELECT COALESCE(SUM(posts), 0) FROM total_bands WHERE posts > 0)" : "") + from +
+        where + order + " LIMIT ? OFFSET ?";
+    auto [bands_rows, q] =
+        bands_beside_rows
+            ? c.RunTwo(QString("SELECT ") + BandsList(c), {}, rows_sql, values)
+            : std::pair<Rows, Rows>(Rows(static_cast<pg_result*>(nullptr)),
+                                    c.Run(rows_sql, values,
+                                          rq.rows_only ? SqlConnection::Fetch::kStream : SqlConnection::Fetch::kFew));
+    if (bands_beside_rows) {
+      Bands& read = read_bands.emplace();
+      if (bands_rows.next()) read.AddAll(bands_rows.text(0));
+      bands_rows.finish();
+      page.matching = read.all;
+    }
+    ReadPage(q, limit, backwards, page, count_with_rows ? &page.matching : ties >= 0 ? &ties : nullptr);
     if (count_with_rows && page.posts.empty()) page.matching = bands().all;
     if (walk && !postgres_) {
       page.cut = bounded && int64_t(page.posts.size()) < limit;
