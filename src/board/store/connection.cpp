@@ -40,6 +40,31 @@ std::string_view Folded(std::string_view text, std::string& out) {
   return out;
 }
 
+std::string_view TextOf(sqlite3_value* value) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  return text ? std::string_view(text, size_t(sqlite3_value_bytes(value))) : std::string_view();
+}
+
+// k5_contains(text, part): 1 where `part` is a part of `text`, byte for byte;
+// NULL for NULL. A search tests each row's folded text it walks with it:
+// SQLite's instr() compares at every character and counts them as it goes.
+void Contains(sqlite3_context* context, int, sqlite3_value** args) {
+  if (sqlite3_value_type(args[0]) == SQLITE_NULL || sqlite3_value_type(args[1]) == SQLITE_NULL)
+    return sqlite3_result_null(context);
+  sqlite3_result_int(context, TextOf(args[0]).find(TextOf(args[1])) != std::string_view::npos);
+}
+
+void AddContains(QSqlDatabase& db) {
+  const QVariant handle = db.driver()->handle();
+  sqlite3* sqlite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                        ? *static_cast<sqlite3* const*>(handle.data())
+                        : nullptr;
+  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  if (!sqlite || sqlite3_create_function_v2(sqlite, "k5_contains", 2, kFlags, nullptr, Contains, nullptr, nullptr,
+                                            nullptr) != SQLITE_OK)
+    throw StoreError("cannot add the search's text test to the SQLite connection");
+}
+
 }  // namespace
 
 std::string SearchText(std::string_view cpu, std::string_view os) {
@@ -336,6 +361,7 @@ Store::Connection& Store::ThisThread() {
     c->Plain("PRAGMA journal_mode=WAL");
     c->Plain("PRAGMA synchronous=FULL");
     c->Plain("PRAGMA busy_timeout=10000");
+    AddContains(c->db);
   } else {
     // A search counts its matches up to a bound by reading the table from its
     // start until it has them; a scan joining another's at its place would

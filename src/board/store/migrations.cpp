@@ -162,10 +162,11 @@ void FoldSearchText(SqlConnection& c, bool postgres) {
   for (const auto& [cpu, os] : texts)
     c.Run("INSERT INTO folded_texts (cpu, os, search_text) VALUES (?, ?, ?)",
           {cpu, os, Q(SearchText(cpu.toStdString(), os.toStdString()))});
-  c.Plain(postgres ? "UPDATE posts SET search_text = f.search_text FROM folded_texts AS f"
-                     " WHERE f.cpu = posts.cpu AND f.os = posts.os"
-                   : "UPDATE posts SET search_text = (SELECT f.search_text FROM folded_texts AS f"
-                     " WHERE f.cpu = posts.cpu AND f.os = posts.os)");
+  // The rows are read in the table's order and keep it (on PostgreSQL each is
+  // written anew at the table's end): a search counting a common text reads
+  // the table from its start, where its posts lie spread as they were posted.
+  c.Plain("UPDATE posts SET search_text = (SELECT f.search_text FROM folded_texts AS f"
+          " WHERE f.cpu = posts.cpu AND f.os = posts.os)");
   c.Plain("DROP TABLE folded_texts");
   if (postgres) {
     c.Plain("CREATE INDEX posts_search_trigrams ON posts USING gin (search_text gin_trgm_ops)");
@@ -234,10 +235,11 @@ void Migrate(SqlConnection& c, bool postgres) {
     c.Rollback();
     throw;
   }
-  // Every row was written again: its old versions are cleared now, not by the
-  // server's own cleaning some time later while searches read the table, and
-  // the planner weighs a text's rows by the new column.
-  if (postgres && from < kFoldedSearchText) c.Plain("VACUUM ANALYZE posts");
+  // Every row was written again at the table's end: the table is written
+  // anew without the old versions, or a count reading it from its start would
+  // first read the half they leave empty; and the planner weighs a text's rows
+  // by the new column.
+  if (postgres && from < kFoldedSearchText) c.Plain("VACUUM (FULL, ANALYZE) posts");
 }
 
 }  // namespace k5::board

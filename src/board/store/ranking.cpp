@@ -260,7 +260,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       } else {
         // A search filtered row by row looks in the folded search text, which
         // finds what the full-text index counted.
-        like_where = " WHERE instr(search_text, ?) > 0";
+        like_where = " WHERE k5_contains(search_text, ?)";
         like_values = {Q(folded)};
         std::vector<int64_t> ids;
         Rows q = c.Run("SELECT rowid FROM posts_text WHERE posts_text MATCH ? LIMIT ?",
