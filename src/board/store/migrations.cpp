@@ -237,9 +237,14 @@ void Migrate(SqlConnection& c, bool postgres) {
   }
   // Every row was written again at the table's end: the table is written
   // anew without the old versions, or a count reading it from its start would
-  // first read the half they leave empty; and the planner weighs a text's rows
-  // by the new column.
-  if (postgres && from < kFoldedSearchText) c.Plain("VACUUM (FULL, ANALYZE) posts");
+  // first read the half they leave empty. Then the pages are marked all
+  // visible (which a full vacuum leaves undone: the index-only walks of a deep
+  // page would read the table row of every row they skip), and the planner
+  // weighs a text's rows by the new column.
+  if (postgres && from < kFoldedSearchText) {
+    c.Plain("VACUUM (FULL) posts");
+    c.Plain("VACUUM (ANALYZE) posts");
+  }
 }
 
 }  // namespace k5::board
