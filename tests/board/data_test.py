@@ -420,13 +420,13 @@ class MigrationOfAFilledBoard(unittest.TestCase):
         with Folder() as folder:
             db = fresh_database(folder)
             sql(db, ["CREATE TABLE schema_version (version INTEGER NOT NULL)",
-                     "INSERT INTO schema_version VALUES (9)",
+                     "INSERT INTO schema_version VALUES (10)",
                      "CREATE TABLE posts (id INTEGER PRIMARY KEY, total DOUBLE PRECISION NOT NULL)"])
             board = subprocess.run([BOARD, "--listen", "127.0.0.1:0", "--db", db, *EXTRA],
                                    capture_output=True, text=True, timeout=60)
             self.assertEqual(board.returncode, 1, board.stdout)
-            self.assertIn("schema version 9, newer than this program's 8", board.stderr)
-            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("9",)])
+            self.assertIn("schema version 10, newer than this program's 9", board.stderr)
+            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("10",)])
             # Nothing of step 4 (its index and table) nor of the delete tries was made.
             for table in ("cpu_best", "delete_windows", "total_bands"):
                 with self.subTest(table=table), self.assertRaises(Exception):
@@ -449,7 +449,7 @@ class MigrationOfAFilledBoard(unittest.TestCase):
                 " SELECT '2026-01-01 00:00:00', 'old' || i, '', 1, 2, 3 + (i * 13) %% 17, 4, 5,"
                 " 20 + (i * 37) %% 400 / 4.0, 9.5 + i %% 11,"
                 " '1G', CASE i %% 3 WHEN 0 THEN 'AMD Ryzen 5 ' || (i %% 40) WHEN 1 THEN 'Intel Core ' || (i %% 50)"
-                " ELSE 'Celeron ' || (i %% 60) END, 'Debian', '', 'report of ' || i, 'text',"
+                " ELSE 'Celeron ' || (i %% 60) END, 'DÉBIAN ẞ', '', 'report of ' || i, 'text',"
                 " CASE WHEN i %% 7 = 0 THEN 'hash' || i ELSE '' END FROM n" % self.POSTS,
             ])
             rows = sql(original, ["SELECT id, total, pass3, cpu FROM posts"])
@@ -486,8 +486,17 @@ class MigrationOfAFilledBoard(unittest.TestCase):
                         _, _, page = server.get("/posts/%d" % post)
                         self.assertIn("この CPU の投稿 %d 件中 %d 位" % (
                             len(peers), 1 + sum(1 for t in peers if t < totals[post])), html.unescape(page))
-                _, found = server.api("/api/runs?q=celeron")
-                self.assertEqual(found["matching"], self.POSTS // 3)
+                # Searched in the texts this migration folded: a rarer text's posts
+                # come as a list, a common one's by walking the ranking.
+                by_total = sorted(totals, key=lambda i: (totals[i], i))
+                for q, matching, at_least, runs in (("celeron", self.POSTS // 3, False, None),
+                                                    ("débian ß", EXACT_UP_TO, True, by_total[:PAGE]),
+                                                    ("ÉBIAN ẞ", EXACT_UP_TO, True, by_total[:PAGE])):
+                    with self.subTest(q=q):
+                        _, found = server.api("/api/runs?q=" + urllib.parse.quote(q))
+                        self.assertEqual((found["matching"], found["matching_at_least"]), (matching, at_least))
+                        if runs:
+                            self.assertEqual([r["id"] for r in found["runs"]], runs)
                 _, by_pass3 = server.api("/api/runs?sort=pass3")
                 pass3 = {int(i): float(p) for i, _, p, _ in rows}
                 self.assertEqual([r["id"] for r in by_pass3["runs"]], sorted(pass3, key=lambda i: (pass3[i], i))[:PAGE])
@@ -499,7 +508,7 @@ class MigrationOfAFilledBoard(unittest.TestCase):
                 self.assertEqual(listing["matching"], self.POSTS + 1)
             finally:
                 server.stop()
-            self.assertEqual(sql(copy, ["SELECT version FROM schema_version"]), [("8",)])
+            self.assertEqual(sql(copy, ["SELECT version FROM schema_version"]), [("9",)])
             # The old posts group by their CPU text (these carry no clock to drop).
             self.assertEqual(sql(copy, ["SELECT COUNT(*) FROM posts WHERE processor = cpu"]), [(str(self.POSTS),)])
             kept = sql(copy, ["SELECT id, key_hash FROM post_reports WHERE key_hash <> '' ORDER BY id"])

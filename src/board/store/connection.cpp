@@ -47,20 +47,16 @@ std::string_view TextOf(sqlite3_value* value) {
   return text ? std::string_view(text, size_t(sqlite3_value_bytes(value))) : std::string_view();
 }
 
-// k5_contains(text, folded): 1 where `folded` (already case-folded) is a part of
-// the text case-folded in every script, as the full-text index folds it, so a
-// search filtered row by row finds what the index counted (SQLite's own LOWER
-// and LIKE fold only ASCII); NULL for NULL. A search tests it on every row it
-// walks: no allocation for an ASCII text.
+// k5_contains(text, part): 1 where `part` is a part of `text`, byte for byte;
+// NULL for NULL. A search tests each row's folded text it walks with it:
+// SQLite's instr() compares at every character and counts them as it goes.
 void Contains(sqlite3_context* context, int, sqlite3_value** args) {
   if (sqlite3_value_type(args[0]) == SQLITE_NULL || sqlite3_value_type(args[1]) == SQLITE_NULL)
     return sqlite3_result_null(context);
-  thread_local std::string buffer;
-  const std::string_view folded = Folded(TextOf(args[0]), buffer);
-  sqlite3_result_int(context, folded.find(TextOf(args[1])) != std::string_view::npos);
+  sqlite3_result_int(context, TextOf(args[0]).find(TextOf(args[1])) != std::string_view::npos);
 }
 
-void AddFold(QSqlDatabase& db) {
+void AddContains(QSqlDatabase& db) {
   const QVariant handle = db.driver()->handle();
   sqlite3* sqlite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
                         ? *static_cast<sqlite3* const*>(handle.data())
@@ -68,11 +64,18 @@ void AddFold(QSqlDatabase& db) {
   constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   if (!sqlite || sqlite3_create_function_v2(sqlite, "k5_contains", 2, kFlags, nullptr, Contains, nullptr, nullptr,
                                             nullptr) != SQLITE_OK)
-    throw StoreError("cannot add the search's case folding to the SQLite connection");
+    throw StoreError("cannot add the search's text test to the SQLite connection");
 }
 
 }  // namespace
 
+std::string SearchText(std::string_view cpu, std::string_view os) {
+  std::string cpu_buffer, os_buffer;
+  std::string text(Folded(cpu, cpu_buffer));
+  text += '\n';
+  text += Folded(os, os_buffer);
+  return text;
+}
 
 namespace {
 std::atomic<int> store_count{0};
@@ -577,7 +580,7 @@ Store::Connection& Store::ThisThread() {
     c->Plain("PRAGMA journal_mode=WAL");
     c->Plain("PRAGMA synchronous=FULL");
     c->Plain("PRAGMA busy_timeout=10000");
-    AddFold(c->db);
+    AddContains(c->db);
   } else {
     // A search counts its matches up to a bound by reading the table from its
     // start until it has them; a scan joining another's at its place would

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -192,6 +193,12 @@ auto Store::Retrying(F work) -> decltype(work(std::declval<Connection&>())) {
   }
   return work(ThisThread());
 }
+
+// What a search looks in, kept with each post: its CPU and system texts, each
+// case-folded in every script (QString::toCaseFolded), joined by a line break,
+// which neither text holds. A search folds its text the same way and looks for
+// it as it is: no row is folded per request.
+std::string SearchText(std::string_view cpu, std::string_view os);
 
 // Brings the schema to Store::kSchemaVersion (migrations.cpp); StoreError for a
 // database of a newer schema than this program knows.

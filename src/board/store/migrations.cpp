@@ -139,6 +139,42 @@ void CountProcessorBands(SqlConnection& c, bool) {
           {key.first, qlonglong(key.second), qlonglong(posts)});
 }
 
+// The text a search looks in, kept folded with each post (SearchText): filled
+// here once for each CPU and system text the posts share, so that no search
+// folds a row. On PostgreSQL one trigram index on it serves a rare text's
+// search in place of the two on the texts lowered by the server.
+void FoldSearchText(SqlConnection& c, bool postgres) {
+  if (postgres) {
+    // Dropped first: the rows are rewritten below, and these are not read again.
+    c.Plain("DROP INDEX IF EXISTS posts_cpu_trigrams");
+    c.Plain("DROP INDEX IF EXISTS posts_os_trigrams");
+  }
+  c.Plain("ALTER TABLE posts ADD COLUMN search_text TEXT NOT NULL DEFAULT ''");
+  std::vector<std::pair<QString, QString>> texts;
+  {
+    Rows q = c.Run("SELECT DISTINCT cpu, os FROM posts");
+    while (q.next()) texts.emplace_back(q.value(0).toString(), q.value(1).toString());
+  }
+  // The texts folded here, then every row given its own in one pass over the
+  // table (a statement a text would visit the rows of each in turn).
+  c.Plain("CREATE TEMPORARY TABLE folded_texts (cpu TEXT NOT NULL, os TEXT NOT NULL, search_text TEXT NOT NULL,"
+          " PRIMARY KEY (cpu, os))");
+  for (const auto& [cpu, os] : texts)
+    c.Run("INSERT INTO folded_texts (cpu, os, search_text) VALUES (?, ?, ?)",
+          {cpu, os, Q(SearchText(cpu.toStdString(), os.toStdString()))});
+  // The rows are read in the table's order and keep it (on PostgreSQL each is
+  // written anew at the table's end): a search counting a common text reads
+  // the table from its start, where its posts lie spread as they were posted.
+  c.Plain("UPDATE posts SET search_text = (SELECT f.search_text FROM folded_texts AS f"
+          " WHERE f.cpu = posts.cpu AND f.os = posts.os)");
+  c.Plain("DROP TABLE folded_texts");
+  if (postgres) {
+    c.Plain("CREATE INDEX posts_search_trigrams ON posts USING gin (search_text gin_trgm_ops)");
+  }
+}
+
+constexpr int kFoldedSearchText = 9;  // the version FoldSearchText brings
+
 struct Migration {
   int version;  // what the step brings the database to
   Step step;
@@ -153,6 +189,7 @@ constexpr Migration kMigrations[] = {
     {6, DeleteWindows},
     {7, ShareLimits},
     {8, CountProcessorBands},
+    {kFoldedSearchText, FoldSearchText},
 };
 
 // A step added without its number, or the newest version not raised with it,
@@ -175,6 +212,7 @@ void Migrate(SqlConnection& c, bool postgres) {
   } else {
     c.Plain("BEGIN IMMEDIATE");
   }
+  int from = Store::kSchemaVersion;  // the version the database had
   try {
     c.Plain("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
     Rows q = c.Run("SELECT version FROM schema_version");
@@ -192,9 +230,20 @@ void Migrate(SqlConnection& c, bool postgres) {
     else if (version != Store::kSchemaVersion)
       c.Run("UPDATE schema_version SET version = ?", {Store::kSchemaVersion});
     c.Plain("COMMIT");
+    from = version;
   } catch (...) {
     c.Rollback();
     throw;
+  }
+  // Every row was written again at the table's end: the table is written
+  // anew without the old versions, or a count reading it from its start would
+  // first read the half they leave empty. Then the pages are marked all
+  // visible (which a full vacuum leaves undone: the index-only walks of a deep
+  // page would read the table row of every row they skip), and the planner
+  // weighs a text's rows by the new column.
+  if (postgres && from < kFoldedSearchText) {
+    c.Plain("VACUUM (FULL) posts");
+    c.Plain("VACUUM (ANALYZE) posts");
   }
 }
 

@@ -62,10 +62,11 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
     const std::string processor = p->processor.empty() ? ProcessorGroup("", f.cpu) : p->processor;
     Rows insert = c.Run(
         "INSERT INTO posts (created, name, comment, pass1, pass2, pass3, pass4, pass5, total, fps,"
-        " clock, cpu, os, run_stamp, format, processor) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-        " RETURNING id",
+        " clock, cpu, os, run_stamp, format, processor, search_text)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
         {created, Q(p->name), Q(p->comment), f.passes[0], f.passes[1], f.passes[2], f.passes[3], f.passes[4],
-         f.total, f.fps, Q(f.clock), Q(f.cpu), Q(f.os), Q(f.run_stamp), Q(p->format), Q(processor)});
+         f.total, f.fps, Q(f.clock), Q(f.cpu), Q(f.os), Q(f.run_stamp), Q(p->format), Q(processor),
+         Q(SearchText(f.cpu, f.os))});
     const int64_t id = insert.next() ? insert.integer(0) : 0;
     insert.finish();
     if (id <= 0) throw StoreError("the new post has no number");

@@ -10,11 +10,11 @@ namespace k5::board {
 
 namespace {
 
-// A text anywhere in the CPU or the system text, any case, on PostgreSQL: a
-// LIKE pattern, the typed text's wildcards taken literally (escaped with a backslash).
-QString LikePattern(const std::string& filter) {
+// A text anywhere in a post's search text on PostgreSQL: a LIKE pattern of the
+// folded text, its wildcards taken literally (escaped with a backslash).
+QString LikePattern(const std::string& folded) {
   std::string out = "%";
-  for (char c : Q(filter).toLower().toStdString()) {
+  for (char c : folded) {
     if (c == '%' || c == '_' || c == '\\') out += '\\';
     out += c;
   }
@@ -244,30 +244,32 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       QString hit_list;
       QString like_where;
       QVariantList like_values;
-      if (rq.filter.find('\0') != std::string::npos) {
-        // No post's text holds a NUL (posts with control characters are refused).
+      // Folded as each post's search text was (SearchText).
+      const std::string folded = Q(rq.filter).toCaseFolded().toStdString();
+      if (rq.filter.find('\0') != std::string::npos || folded.find('\n') != std::string::npos) {
+        // No post's text holds a NUL or a line break (posts with control
+        // characters are refused; the break only joins the two texts).
       } else if (postgres_) {
-        const QString pattern = LikePattern(rq.filter);
-        like_where = " WHERE (lower(cpu) LIKE ? OR lower(os) LIKE ?)";
-        like_values = {pattern, pattern};
+        const QString pattern = LikePattern(folded);
+        like_where = " WHERE search_text LIKE ?";
+        like_values = {pattern};
         // A common text is counted by reading the table until the bound, a rare
-        // one from the trigram indexes: planned for the text each time.
+        // one from the trigram index: planned for the text each time.
         CustomPlans custom(c);
         const QString matches = " FROM (SELECT id FROM posts" + like_where + " LIMIT ?) AS hits";
-        hits = c.Number("SELECT COUNT(*)" + matches, {pattern, pattern, kExactCountUpTo + 1});
-        // A rarer text's posts, from the trigram indexes again.
+        hits = c.Number("SELECT COUNT(*)" + matches, {pattern, kExactCountUpTo + 1});
+        // A rarer text's posts, from the trigram index again.
         if (hits > 0 && hits <= kExactCountUpTo) {
-          Rows q = c.Run("SELECT array_agg(id)::text" + matches, {pattern, pattern, kExactCountUpTo + 1},
+          Rows q = c.Run("SELECT array_agg(id)::text" + matches, {pattern, kExactCountUpTo + 1},
                          SqlConnection::Fetch::kFew);
           if (q.next()) hit_list = Q(q.text(0));
           q.finish();
         }
       } else {
-        // k5_contains folds each row's text as the full-text index folds it,
-        // so a search filtered row by row finds what the index counted.
-        like_where = " WHERE (k5_contains(cpu, ?) OR k5_contains(os, ?))";
-        const QString folded = Q(rq.filter).toCaseFolded();
-        like_values = {folded, folded};
+        // A search filtered row by row looks in the folded search text, which
+        // finds what the full-text index counted.
+        like_where = " WHERE k5_contains(search_text, ?)";
+        like_values = {Q(folded)};
         std::vector<int64_t> ids;
         Rows q = c.Run("SELECT rowid FROM posts_text WHERE posts_text MATCH ? LIMIT ?",
                        {FtsPhrase(rq.filter), kExactCountUpTo + 1});
@@ -385,23 +387,23 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     }
     bool bounded = false;  // the walk ends before the ranking's end
     if (walk && postgres_) {
-      // The range conditions (after the filter's two values) go inside, on the
+      // The range conditions (after the filter's value) go inside, on the
       // column's index; the filter outside, on the rows the walk read, which
       // PostgreSQL reads in the inner order and stops at the page's last.
       const QString filter = where.left(where.indexOf(" AND ") < 0 ? where.size() : where.indexOf(" AND "));
       const QString range = where.mid(filter.size());
-      QVariantList range_values = values.mid(2);
+      QVariantList range_values = values.mid(1);
       range_values << search_rows_.load();
       from = " FROM (SELECT * FROM posts WHERE 1 = 1" + range + order + " LIMIT ?) AS posts";
       where = filter;
-      values = range_values + values.mid(0, 2);
+      values = range_values + values.mid(0, 1);
     } else if (walk) {
       // SQLite would sort such an inner walk's rows again, all of them: the
       // walk's last row is found on the column's index alone, and the rows up
       // to it are read in order, filtered, until the page is full.
       const QString filter = where.left(where.indexOf(" AND ") < 0 ? where.size() : where.indexOf(" AND "));
       QString range = where.mid(filter.size());
-      QVariantList range_values = values.mid(2);
+      QVariantList range_values = values.mid(1);
       int64_t offset = search_rows_.load() - 1;
       // From the ranking's start: counted from the start of the band it ends
       // in, on the index alone, as a numbered page is.
@@ -445,7 +447,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       page.cut = bounded && int64_t(page.posts.size()) < limit;
     } else if (walk && int64_t(page.posts.size()) < limit) {
       // A page not filled: cut if the walk stopped at its bound.
-      QVariantList walked = values.mid(0, values.size() - 4);
+      QVariantList walked = values.mid(0, values.size() - 3);
       page.cut = c.Number("SELECT COUNT(*)" + from, walked) >= search_rows_.load();
     }
     if (page.posts.empty() || rq.rows_only) return page;

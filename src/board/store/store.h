@@ -170,7 +170,7 @@ class Store {
   std::vector<TotalBand> ProcessorHistogram(const std::string& processor);
   Standing StandingOf(const Post& post);
 
-  static constexpr int kSchemaVersion = 8;  // the newest step of migrations.cpp
+  static constexpr int kSchemaVersion = 9;  // the newest step of migrations.cpp
 
   // Guessing delete keys: each try on post `id` is counted before the key is
   // checked (a success removes the post), in windows of an hour that start with
