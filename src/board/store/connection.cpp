@@ -214,18 +214,18 @@ const std::string* SqlConnection::PgPrepared(const QString& sql) {
 
 std::pair<Rows, Rows> SqlConnection::RunTwo(const QString& first, const QVariantList& first_values,
                                             const QString& second, const QVariantList& second_values) {
-  const std::string* names[2] = {};
-  if (!pg || PQtransactionStatus(pg) == PQTRANS_ACTIVE || !(names[0] = PgPrepared(first)) ||
-      !(names[1] = PgPrepared(second))) {
-    Rows a = Run(first, first_values, Fetch::kFew);
-    return {std::move(a), Run(second, second_values, Fetch::kFew)};
-  }
-  // The values first: one refused leaves the link as it was.
-  const PgValues a(first_values), b(second_values);
-  if (PQenterPipelineMode(pg) != 1) {
+  // One after the other, where they cannot go together.
+  auto apart = [&]() -> std::pair<Rows, Rows> {
     Rows first_rows = Run(first, first_values, Fetch::kFew);
     return {std::move(first_rows), Run(second, second_values, Fetch::kFew)};
-  }
+  };
+  const std::string* names[2] = {};
+  if (!pg || PQtransactionStatus(pg) == PQTRANS_ACTIVE || !(names[0] = PgPrepared(first)) ||
+      !(names[1] = PgPrepared(second)))
+    return apart();
+  // The values first: one refused leaves the link as it was.
+  const PgValues a(first_values), b(second_values);
+  if (PQenterPipelineMode(pg) != 1) return apart();
   PGresult* got[2] = {};
   if (PQsendQueryPrepared(pg, names[0]->c_str(), a.count(), a.values(), nullptr, nullptr, 0) == 1 &&
       PQsendQueryPrepared(pg, names[1]->c_str(), b.count(), b.values(), nullptr, nullptr, 0) == 1 &&
