@@ -8,6 +8,7 @@
 #include <QSqlDriver>
 #include <QSqlResult>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -521,6 +522,26 @@ int64_t FasterInBand(SqlConnection& c, double total, const std::string* processo
   return c.Number(sql, values);
 }
 
+namespace {
+
+// Switching a new file to write-ahead logging takes it whole for a moment, and
+// SQLite refuses a connection doing the same as another at that moment without
+// waiting on its busy timeout (the two could wait on each other for ever):
+// boards started together on a new file try again a while.
+void SwitchToWal(SqlConnection& c) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    QSqlQuery q(c.db);
+    if (q.exec("PRAGMA journal_mode=WAL")) return;
+    const bool busy = (q.lastError().nativeErrorCode().toInt() & 0xff) == SQLITE_BUSY;
+    if (!busy || std::chrono::steady_clock::now() > give_up)
+      throw StoreError("SQL: " + q.lastError().text().toStdString());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
 Store::Store(const std::string& where) : where_(where) {
   postgres_ = where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0;
   driver_ = postgres_ ? "QPSQL" : "QSQLITE";
@@ -577,7 +598,7 @@ Store::Connection& Store::ThisThread() {
   }
   if (!postgres_) {
     // Readers never wait for a writer, and a killed process loses nothing committed.
-    c->Plain("PRAGMA journal_mode=WAL");
+    SwitchToWal(*c);
     c->Plain("PRAGMA synchronous=FULL");
     c->Plain("PRAGMA busy_timeout=10000");
     AddContains(c->db);
