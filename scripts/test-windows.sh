@@ -4,10 +4,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps-windows.sh
-scripts/build-windows.sh
 BUILD_DIR=${BUILD_DIR_WIN:-build-win}
-# The prefix is made once per build folder, before the tests share it.
-scripts/wine-prefix.sh "$BUILD_DIR/wineprefix"
+# The prefix is made once per build folder, before the tests share it. It
+# needs nothing of the build and mostly waits on wineboot: made beside it.
+scripts/wine-prefix.sh "$BUILD_DIR/wineprefix" &
+prefix=$!
+built=0
+scripts/build-windows.sh || built=$?
+wait $prefix || { echo "FAIL: the Wine prefix $BUILD_DIR/wineprefix could not be made" >&2; exit 1; }
+[ $built -eq 0 ] || exit $built
 # A prefix's desktop process keeps the display it was started with: every Wine
 # process of the tests runs on one in-memory X server, from a stopped prefix.
 export WINEPREFIX=$(realpath "$BUILD_DIR/wineprefix")
