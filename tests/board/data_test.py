@@ -420,13 +420,13 @@ class MigrationOfAFilledBoard(unittest.TestCase):
         with Folder() as folder:
             db = fresh_database(folder)
             sql(db, ["CREATE TABLE schema_version (version INTEGER NOT NULL)",
-                     "INSERT INTO schema_version VALUES (10)",
+                     "INSERT INTO schema_version VALUES (11)",
                      "CREATE TABLE posts (id INTEGER PRIMARY KEY, total DOUBLE PRECISION NOT NULL)"])
             board = subprocess.run([BOARD, "--listen", "127.0.0.1:0", "--db", db, *EXTRA],
                                    capture_output=True, text=True, timeout=60)
             self.assertEqual(board.returncode, 1, board.stdout)
-            self.assertIn("schema version 10, newer than this program's 9", board.stderr)
-            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("10",)])
+            self.assertIn("schema version 11, newer than this program's 10", board.stderr)
+            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("11",)])
             # Nothing of step 4 (its index and table) nor of the delete tries was made.
             for table in ("cpu_best", "delete_windows", "total_bands"):
                 with self.subTest(table=table), self.assertRaises(Exception):
@@ -508,12 +508,17 @@ class MigrationOfAFilledBoard(unittest.TestCase):
                 self.assertEqual(listing["matching"], self.POSTS + 1)
             finally:
                 server.stop()
-            self.assertEqual(sql(copy, ["SELECT version FROM schema_version"]), [("9",)])
+            self.assertEqual(sql(copy, ["SELECT version FROM schema_version"]), [("10",)])
             # The old posts group by their CPU text (these carry no clock to drop).
             self.assertEqual(sql(copy, ["SELECT COUNT(*) FROM posts WHERE processor = cpu"]), [(str(self.POSTS),)])
             kept = sql(copy, ["SELECT id, key_hash FROM post_reports WHERE key_hash <> '' ORDER BY id"])
             self.assertEqual(kept, [(str(i), "hash%d" % i) for i in range(7, self.POSTS + 1, 7)])
             self.assertEqual(len(sql(copy, ["SELECT cpu FROM cpu_best"])), len(best) + 1)
+            # Each best keeps its post's columns as the posts table has them.
+            kept = "cpu, total, id, created, name, comment, pass1, pass2, pass3, pass4, pass5, fps, clock, os," \
+                   " run_stamp, format, processor"
+            self.assertEqual(sql(copy, ["SELECT %s FROM cpu_best ORDER BY cpu" % kept]),
+                             sql(copy, ["SELECT %s FROM posts WHERE id IN (SELECT id FROM cpu_best) ORDER BY cpu" % kept]))
             self.assertEqual(sql(original, ["SELECT version FROM schema_version"]), [(str(version),)])
 
 

@@ -507,7 +507,7 @@ class Migrations(unittest.TestCase):
                 self.assertEqual(server.post_form("/posts", {"report": BLOCKS[0]})[0], 303)
             finally:
                 server.stop()
-            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("9",)])
+            self.assertEqual(sql(db, ["SELECT version FROM schema_version"]), [("10",)])
             if DB_KIND == "postgresql":
                 index = sql(db, ["SELECT indexname FROM pg_indexes WHERE tablename = 'posts'"])
             else:
@@ -550,7 +550,8 @@ class FailedReads(unittest.TestCase):
                 locker = subprocess.Popen(["psql", "-X", "-q", "-At", "-d", db.rsplit("/", 1)[1]],
                                           stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
                 try:
-                    locker.stdin.write("BEGIN;\nLOCK TABLE posts;\nSELECT 'locked';\n")
+                    # The posts, and the best of each CPU that /cpus reads apart from them.
+                    locker.stdin.write("BEGIN;\nLOCK TABLE posts, cpu_best;\nSELECT 'locked';\n")
                     locker.stdin.flush()
                     self.assertIn("locked", locker.stdout.readline())
                     for page in pages:

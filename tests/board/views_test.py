@@ -166,11 +166,13 @@ class BestPerCpu(unittest.TestCase):
             server = Server(fresh_database(folder), *EXTRA)
             try:
                 # Many CPU texts, so the list pages; CPU "A" has a tie for its best.
-                runs = [run([20 + i % 50, 1, 1, 1, 1], "30", cpu="CPU %03d" % i) for i in range(70)]
-                runs += [run([40, 5, 5, 5, 5], "30", cpu="A", delete_key=key),  # 60
-                         run([30, 5, 5, 5, 10], "30", cpu="A", delete_key=key),  # 55
-                         run([30, 5, 5, 10, 5], "30", cpu="A", delete_key=key),  # 55, later
-                         run([50, 5, 5, 5, 5], "30", cpu="A")]  # 70
+                # Each post named apart: a row shows its own post's columns, also after a
+                # deleted best was replaced.
+                runs = [run([20 + i % 50, 1, 1, 1, 1], "30", cpu="CPU %03d" % i, name="c%d" % i) for i in range(70)]
+                runs += [run([40, 5, 5, 5, 5], "30", cpu="A", name="a60", delete_key=key),
+                         run([30, 5, 5, 5, 10], "30", cpu="A", name="a55", delete_key=key),
+                         run([30, 5, 5, 10, 5], "30", cpu="A", name="a55-later", delete_key=key),
+                         run([50, 5, 5, 5, 5], "30", cpu="A", name="a70")]
                 ids = []
                 for r in runs:  # one at a time: the tie is between an earlier and a later post
                     ids += post_all(server, [r], clients=1)
@@ -186,7 +188,11 @@ class BestPerCpu(unittest.TestCase):
                     return sorted((t, i) for t, i in best.values())
 
                 def rows_of(page):
-                    return [int(i) for i in re.findall(r'<tr><td>[^<]*</td><td class="n"><a href="/posts/(\d+)">', page)]
+                    rows = re.findall(r'<tr><td>[^<]*</td><td class="n"><a href="/posts/(\d+)">[^<]*</a></td>'
+                                      r'<td class="n">[^<]*</td><td><a href="/posts/\d+">([^<]*)</a>', page)
+                    for i, name in rows:
+                        self.assertEqual(name, alive[int(i)]["name"], i)
+                    return [int(i) for i, _ in rows]
 
                 def cpus_walk(path, rel):
                     pages = []

@@ -63,12 +63,12 @@ void ShowProcessors(Site& site, const Call& call, http::Response& res) {
 void ShowProcessor(Site& site, const Call& call, http::Response& res) {
   const std::string name = call.Query("name");
   RefreshProcessorMedians(site.store);
-  const auto row = name.empty() || name.size() > 4 * kMaxProcessorName ? std::nullopt : site.store.Processor(name);
-  if (!row) return NotFound(res);
+  if (name.empty() || name.size() > 4 * kMaxProcessorName) return NotFound(res);
   const int64_t page = PageNumber(call.Query("page"));
+  const ProcessorPage found = site.store.ProcessorWithPosts(name, (page - 1) * kPageSize, kPageSize);
+  if (!found.row) return NotFound(res);
   SendHtml(res, 200,
-           ProcessorPageHtml(*row, site.store.ProcessorPosts(name, (page - 1) * kPageSize, kPageSize), page,
-                             kPageSize, Histogram(site.store, name), site.medians.Get()));
+           ProcessorPageHtml(*found.row, found.posts, page, kPageSize, Histogram(site.store, name), site.medians.Get()));
 }
 
 }  // namespace k5::board

@@ -115,6 +115,14 @@ inline std::string S(const QVariant& v) { return v.toString().toStdString(); }
 extern const char kRankColumns[];
 inline constexpr int kRankColumnCount = 17;  // the columns kRankColumns names
 
+// What cpu_best keeps of each CPU text's fastest post besides its text, total
+// and number: the rest of kRankColumns, so that the page of bests reads that
+// table alone. The posting thread and deletes write these columns as they are
+// in posts.
+inline constexpr char kCpuBestColumns[] =
+    "cpu, total, id, created, name, comment, pass1, pass2, pass3, pass4, pass5, fps, clock, os, run_stamp, format,"
+    " processor";
+
 // A row of kRankColumns, and with `with_report` the report and key hash after them.
 Post ReadPost(const Rows& q, bool with_report);
 

@@ -173,6 +173,25 @@ void FoldSearchText(SqlConnection& c, bool postgres) {
   }
 }
 
+// The page of each CPU's best post reads cpu_best alone: the columns it shows
+// are kept there with each best (kCpuBestColumns), copied here from the posts
+// the table names. A best whose post is not there any more (never left so by
+// the board) would not have been shown and is not kept.
+void KeepBestColumns(SqlConnection& c, bool) {
+  static const char* const kAdded[] = {
+      "created TEXT NOT NULL DEFAULT ''", "name TEXT NOT NULL DEFAULT ''", "comment TEXT NOT NULL DEFAULT ''",
+      "pass1 DOUBLE PRECISION NOT NULL DEFAULT 0", "pass2 DOUBLE PRECISION NOT NULL DEFAULT 0",
+      "pass3 DOUBLE PRECISION NOT NULL DEFAULT 0", "pass4 DOUBLE PRECISION NOT NULL DEFAULT 0",
+      "pass5 DOUBLE PRECISION NOT NULL DEFAULT 0", "fps DOUBLE PRECISION NOT NULL DEFAULT 0",
+      "clock TEXT NOT NULL DEFAULT ''", "os TEXT NOT NULL DEFAULT ''", "run_stamp TEXT NOT NULL DEFAULT ''",
+      "format TEXT NOT NULL DEFAULT ''", "processor TEXT NOT NULL DEFAULT ''"};
+  for (const char* column : kAdded) c.Plain(QString("ALTER TABLE cpu_best ADD COLUMN ") + column);
+  c.Plain("DELETE FROM cpu_best WHERE NOT EXISTS (SELECT 1 FROM posts WHERE posts.id = cpu_best.id)");
+  const QString copied = "created, name, comment, pass1, pass2, pass3, pass4, pass5, fps, clock, os, run_stamp,"
+                         " format, processor";
+  c.Plain("UPDATE cpu_best SET (" + copied + ") = (SELECT " + copied + " FROM posts WHERE posts.id = cpu_best.id)");
+}
+
 constexpr int kFoldedSearchText = 9;  // the version FoldSearchText brings
 
 struct Migration {
@@ -190,6 +209,7 @@ constexpr Migration kMigrations[] = {
     {7, ShareLimits},
     {8, CountProcessorBands},
     {kFoldedSearchText, FoldSearchText},
+    {10, KeepBestColumns},
 };
 
 // A step added without its number, or the newest version not raised with it,

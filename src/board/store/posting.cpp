@@ -55,7 +55,12 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
   std::map<int64_t, int64_t> bands;
   std::map<std::string, int64_t> processors;
   std::map<std::pair<std::string, int64_t>, int64_t> processor_bands;  // (processor, band): posts
-  std::map<std::string, std::pair<double, int64_t>> best;  // a CPU text's fastest post here (ties: the first)
+  struct Best {
+    int64_t id;
+    const NewPost* post;
+    std::string processor;
+  };
+  std::map<std::string, Best> best;  // a CPU text's fastest post here (ties: the first)
   for (const NewPost* p : posts) {
     const RunFigures& f = p->figures;
     // A post read elsewhere than the post reader (a board being filled) still groups.
@@ -79,8 +84,8 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
     ++bands[TotalBandOf(f.total)];
     ++processors[processor];
     ++processor_bands[{processor, TotalBandOf(f.total)}];
-    auto [kept, fresh] = best.try_emplace(f.cpu, f.total, id);
-    if (!fresh && f.total < kept->second.first) kept->second = {f.total, id};
+    auto [kept, fresh] = best.try_emplace(f.cpu, Best{id, p, processor});
+    if (!fresh && f.total < kept->second.post->figures.total) kept->second = {id, p, processor};
     ids.push_back(id);
   }
   for (const auto& [band, count] : bands)
@@ -96,10 +101,20 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
           " DO UPDATE SET posts = processor_bands.posts + excluded.posts",
           {Q(key.first), qlonglong(key.second), qlonglong(count)});
   // A tie keeps the earlier post.
-  for (const auto& [cpu, fastest] : best)
-    c.Run("INSERT INTO cpu_best (cpu, total, id) VALUES (?, ?, ?) ON CONFLICT (cpu) DO UPDATE"
-            " SET total = excluded.total, id = excluded.id WHERE excluded.total < cpu_best.total",
-            {Q(cpu), fastest.first, qlonglong(fastest.second)});
+  for (const auto& [cpu, fastest] : best) {
+    const NewPost& p = *fastest.post;
+    const RunFigures& f = p.figures;
+    c.Run(QString("INSERT INTO cpu_best (") + kCpuBestColumns +
+              ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (cpu) DO UPDATE"
+              " SET total = excluded.total, id = excluded.id, created = excluded.created, name = excluded.name,"
+              " comment = excluded.comment, pass1 = excluded.pass1, pass2 = excluded.pass2,"
+              " pass3 = excluded.pass3, pass4 = excluded.pass4, pass5 = excluded.pass5, fps = excluded.fps,"
+              " clock = excluded.clock, os = excluded.os, run_stamp = excluded.run_stamp,"
+              " format = excluded.format, processor = excluded.processor WHERE excluded.total < cpu_best.total",
+          {Q(cpu), f.total, qlonglong(fastest.id), created, Q(p.name), Q(p.comment), f.passes[0], f.passes[1],
+           f.passes[2], f.passes[3], f.passes[4], f.fps, Q(f.clock), Q(f.os), Q(f.run_stamp), Q(p.format),
+           Q(fastest.processor)});
+  }
   return ids;
 }
 

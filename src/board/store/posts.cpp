@@ -151,8 +151,8 @@ bool Store::Remove(int64_t id) {
             {processor, qlonglong(TotalBandOf(total))});
       // The CPU's best post gone: the next best from the index on (cpu, total, id).
       if (c.Run("DELETE FROM cpu_best WHERE id = ?", {qlonglong(id)}).numRowsAffected() > 0)
-        c.Run("INSERT INTO cpu_best (cpu, total, id) SELECT cpu, total, id FROM posts WHERE cpu = ?"
-              " ORDER BY total, id LIMIT 1",
+        c.Run(QString("INSERT INTO cpu_best (%1) SELECT %1 FROM posts WHERE cpu = ? ORDER BY total, id LIMIT 1")
+                  .arg(kCpuBestColumns),
               {cpu});
       c.Plain("COMMIT");
       return true;

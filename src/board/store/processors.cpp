@@ -124,23 +124,21 @@ ProcessorsPage Store::Processors(const ProcessorQuery& query) {
   });
 }
 
-std::optional<ProcessorRow> Store::Processor(const std::string& processor) {
-  return Retrying([&](Connection& c) -> std::optional<ProcessorRow> {
-    Rows q = c.Run(QString("SELECT %1 FROM processors WHERE processor = ? AND posts > 0").arg(kProcessorColumns),
-                        {Q(processor)}, SqlConnection::Fetch::kFew);
-    if (!q.next()) return std::nullopt;
-    return ReadProcessor(q);
-  });
-}
-
-std::vector<Post> Store::ProcessorPosts(const std::string& processor, int64_t offset, int limit) {
+ProcessorPage Store::ProcessorWithPosts(const std::string& processor, int64_t offset, int limit) {
   return Retrying([&](Connection& c) {
-    std::vector<Post> posts;
-    Rows q = c.Run(QString("SELECT %1 FROM posts WHERE processor = ? ORDER BY total, id LIMIT ? OFFSET ?")
-                            .arg(kRankColumns),
-                        {Q(processor), limit, qlonglong(offset)}, SqlConnection::Fetch::kFew);
-    while (q.next()) posts.push_back(ReadPost(q, false));
-    return posts;
+    ProcessorPage page;
+    // Neither needs the other: both go at once, the posts read even for a
+    // processor that turns out to have none.
+    auto [row, posts] = c.RunTwo(
+        QString("SELECT %1 FROM processors WHERE processor = ? AND posts > 0").arg(kProcessorColumns),
+        {Q(processor)},
+        QString("SELECT %1 FROM posts WHERE processor = ? ORDER BY total, id LIMIT ? OFFSET ?").arg(kRankColumns),
+        {Q(processor), limit, qlonglong(offset)});
+    if (row.next()) page.row = ReadProcessor(row);
+    row.finish();
+    if (!page.row) return page;
+    while (posts.next()) page.posts.push_back(ReadPost(posts, false));
+    return page;
   });
 }
 

@@ -474,9 +474,9 @@ CpuPage Store::BestPerCpu(const std::optional<RankKey>& after, const std::option
       page.has_next = true;
     }
     values << limit + 1;
-    // The small table's order drives the join: each row then finds its post by number.
-    Rows q = c.Run(QString("SELECT ") + kRankColumns + (postgres_ ? " FROM cpu_best JOIN posts ON posts.id = cpu_best.id" : " FROM cpu_best CROSS JOIN posts ON posts.id = cpu_best.id") +
-                            where +
+    // The table keeps the page's columns: no post is looked up.
+    static const QString columns = QString(kRankColumns).replace("posts.", "cpu_best.");
+    Rows q = c.Run("SELECT " + columns + " FROM cpu_best" + where +
                             (backwards ? " ORDER BY cpu_best.total DESC, cpu_best.id DESC"
                                        : " ORDER BY cpu_best.total, cpu_best.id") +
                             " LIMIT ?",

@@ -115,6 +115,13 @@ struct ProcessorsPage {
   int64_t matching = 0;
 };
 
+// A processor's page: its row (none for a processor without posts) and a page
+// of its posts, fastest total first.
+struct ProcessorPage {
+  std::optional<ProcessorRow> row;
+  std::vector<Post> posts;
+};
+
 // Where a post stands: its place among all posts and among its processor's.
 struct Standing {
   int64_t place = 0, posts = 0;                      // the whole board
@@ -164,13 +171,12 @@ class Store {
   // changed since their last refresh; how many were refreshed.
   int RefreshProcessors(int groups);
   ProcessorsPage Processors(const ProcessorQuery& query);
-  std::optional<ProcessorRow> Processor(const std::string& processor);
-  // A processor's posts, fastest total first, from the `offset`th on.
-  std::vector<Post> ProcessorPosts(const std::string& processor, int64_t offset, int limit);
+  // A processor's row and its posts from the `offset`th on (on PostgreSQL in one round trip).
+  ProcessorPage ProcessorWithPosts(const std::string& processor, int64_t offset, int limit);
   std::vector<TotalBand> ProcessorHistogram(const std::string& processor);
   Standing StandingOf(const Post& post);
 
-  static constexpr int kSchemaVersion = 9;  // the newest step of migrations.cpp
+  static constexpr int kSchemaVersion = 10;  // the newest step of migrations.cpp
 
   // Guessing delete keys: each try on post `id` is counted before the key is
   // checked (a success removes the post), in windows of an hour that start with
