@@ -8,7 +8,10 @@
 #          the compiler cache                                       (make test)
 #   board  a board on PostgreSQL, the board window's embedded browser (make board)
 #   fuzz   clang and its sanitizer run-time for the fuzz targets    (make fuzz)
-# The Windows build has its own list: scripts/deps-windows.sh (make windows).
+#   windows  the Windows build and its tests under Wine: run through
+#          scripts/deps-windows.sh (make windows), which also makes the
+#          Japanese locale Wine takes its code page from
+# Groups named together are installed by one apt-get (one set of triggers).
 # Add a package to the group that needs it, one package or small group a line.
 set -euo pipefail
 
@@ -53,6 +56,21 @@ board=(
 fuzz=(
   clang libclang-rt-14-dev
 )
+windows=(
+  cmake make
+  # The one cross compiler the build uses (the mingw-w64 metapackage would
+  # add the 32-bit and win32-thread ones: three more, about 900 MB)
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine64
+  nsis zip
+  # GoogleTest's sources, built for Windows by the cross build
+  googletest
+  fonts-ipafont-gothic fonts-ipafont-mincho
+  xvfb xauth imagemagick
+  # A small window manager (and xprop to see it up) for the window tests under one
+  evilwm x11-utils
+  locales
+)
 
 groups=("$@")
 [ ${#groups[@]} -gt 0 ] || groups=(run)
@@ -63,7 +81,8 @@ for g in "${groups[@]}"; do
     test) wanted+=("${test[@]}") ;;
     board) wanted+=("${board[@]}") ;;
     fuzz) wanted+=("${fuzz[@]}") ;;
-    *) echo "scripts/deps.sh: unknown group '$g' (run, test, board, fuzz)" >&2; exit 2 ;;
+    windows) wanted+=("${windows[@]}") ;;
+    *) echo "scripts/deps.sh: unknown group '$g' (run, test, board, fuzz, windows)" >&2; exit 2 ;;
   esac
 done
 
