@@ -103,6 +103,13 @@ struct SqlConnection {
   // sent together and answered in one round trip (libpq's pipeline mode).
   std::pair<Rows, Rows> RunTwo(const QString& first, const QVariantList& first_values, const QString& second,
                                const QVariantList& second_values);
+  // Any number of such statements, their rows in the same order; the first that
+  // fails is reported and the ones after it are not run.
+  struct Statement {
+    QString sql;
+    QVariantList values;
+  };
+  std::vector<Rows> RunMany(const std::vector<Statement>& statements);
   void Plain(const QString& sql);
   int64_t Number(const QString& sql, const QVariantList& values = {});
   void Rollback() { QSqlQuery(db).exec("ROLLBACK"); }

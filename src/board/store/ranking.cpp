@@ -28,18 +28,6 @@ QString FtsPhrase(const std::string& filter) {
   return "\"" + text + "\"";
 }
 
-// PostgreSQL plans the connection's statements for their values while this
-// lives (the connection's own setting keeps each plan made once).
-struct CustomPlans {
-  SqlConnection& c;
-  explicit CustomPlans(SqlConnection& connection) : c(connection) {
-    c.Plain("SET plan_cache_mode = force_custom_plan");
-  }
-  // Unchecked: a connection that broke meanwhile is replaced, and one left
-  // planning each time is only slower.
-  ~CustomPlans() { QSqlQuery(c.db).exec("SET plan_cache_mode = force_generic_plan"); }
-};
-
 const char* const kOrderNames[] = {"", "pass1", "pass2", "pass3", "pass4", "pass5", "fps"};
 
 // A real as an element of PostgreSQL's array text: digits that read back to
@@ -254,17 +242,22 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
         like_where = " WHERE search_text LIKE ?";
         like_values = {pattern};
         // A common text is counted by reading the table until the bound, a rare
-        // one from the trigram index: planned for the text each time.
-        CustomPlans custom(c);
+        // one from the trigram index: planned for the text each time (the
+        // connection's plan mode set around it), a rarer text's posts listed
+        // with the count. One round trip, with the bands that place the rows.
         const QString matches = " FROM (SELECT id FROM posts" + like_where + " LIMIT ?) AS hits";
-        hits = c.Number("SELECT COUNT(*)" + matches, {pattern, kExactCountUpTo + 1});
-        // A rarer text's posts, from the trigram index again.
-        if (hits > 0 && hits <= kExactCountUpTo) {
-          Rows q = c.Run("SELECT array_agg(id)::text" + matches, {pattern, kExactCountUpTo + 1},
-                         SqlConnection::Fetch::kFew);
-          if (q.next()) hit_list = Q(q.text(0));
-          q.finish();
+        std::vector<Rows> got =
+            c.RunMany({{"SET plan_cache_mode = force_custom_plan", {}},
+                       {"SELECT COUNT(*), CASE WHEN COUNT(*) <= ? THEN array_agg(id)::text END" + matches,
+                        {kExactCountUpTo, pattern, kExactCountUpTo + 1}},
+                       {"SET plan_cache_mode = force_generic_plan", {}},
+                       {QString("SELECT ") + BandsList(c), {}}});
+        if (got[1].next()) {
+          hits = got[1].integer(0);
+          if (hits > 0 && hits <= kExactCountUpTo) hit_list = Q(got[1].text(1));
         }
+        Bands& read = read_bands.emplace();
+        if (got[3].next()) read.AddAll(got[3].text(0));
       } else {
         // A search filtered row by row looks in the folded search text, which
         // finds what the full-text index counted.
