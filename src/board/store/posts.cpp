@@ -18,7 +18,7 @@ std::optional<Post> Store::Find(int64_t id) {
   });
 }
 
-std::vector<std::optional<Post>> Store::FindMany(const std::vector<int64_t>& ids) {
+std::vector<std::optional<Post>> Store::FindMany(const std::vector<int64_t>& ids, bool with_reports) {
   return Retrying([&](Connection& c) {
     std::vector<std::optional<Post>> found(ids.size());
     if (ids.empty()) return found;
@@ -28,12 +28,14 @@ std::vector<std::optional<Post>> Store::FindMany(const std::vector<int64_t>& ids
       marks += ", ?";
       values << qlonglong(ids[i]);
     }
-    Rows q = c.Run(QString("SELECT %1, post_reports.report, post_reports.key_hash FROM posts"
-                           " LEFT JOIN post_reports ON post_reports.id = posts.id WHERE posts.id IN (%2)")
-                       .arg(kRankColumns, marks),
+    // Without their reports, each report's row is not looked up.
+    Rows q = c.Run(with_reports ? QString("SELECT %1, post_reports.report, post_reports.key_hash FROM posts"
+                                          " LEFT JOIN post_reports ON post_reports.id = posts.id WHERE posts.id IN (%2)")
+                                      .arg(kRankColumns, marks)
+                                : QString("SELECT %1 FROM posts WHERE posts.id IN (%2)").arg(kRankColumns, marks),
                    values, SqlConnection::Fetch::kFew);
     while (q.next()) {
-      Post post = ReadPost(q, true);
+      Post post = ReadPost(q, with_reports);
       for (size_t i = 0; i < ids.size(); ++i)
         if (ids[i] == post.id) found[i] = post;
     }

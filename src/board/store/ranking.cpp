@@ -141,6 +141,63 @@ void PlaceRows(SqlConnection& c, ReadBands read_bands, RankingPage& page, bool w
   for (const Post& p : page.posts) page.places.push_back(place_of[p.figures.total]);
 }
 
+// The start of a band (TotalBandStart) as PostgreSQL computes it from the
+// band's number `b`: its exponent and top seven bits of the fraction, with no
+// value out of the server's range on the way (band 0 starts below every total).
+#define K5_BAND_START(b)                                                                                  \
+  "CASE WHEN " b " = 0 THEN '-Infinity'::float8"                                                          \
+  " WHEN " b " >> 7 = 0 THEN (" b " & 127)::float8 * power(2::float8, -515) * power(2::float8, -514)"     \
+  " WHEN " b " >> 7 < 2047 THEN ((" b " & 127) + 128)::float8 / 128 * power(2::float8, (" b " >> 7) - 1023)" \
+  " WHEN " b " & 127 = 0 THEN 'Infinity'::float8 ELSE 'NaN'::float8 END"
+
+// Page `number` (> 1) of the whole ranking by total on PostgreSQL. The band
+// holding its first row is found from the bands' running sums, the row on the
+// index alone from that band's start, then the page is read from it (a lateral
+// join); the first row's ties before it and the whole count come with each row.
+template <typename ReadBands>
+RankingPage& DeepPage(SqlConnection& c, RankingPage& page, int64_t number, int limit, ReadBands read_bands) {
+  page.has_previous = true;
+  const int64_t offset = (number - 1) * int64_t(limit);
+  Rows q = c.Run(QString("SELECT ") + kRankColumns +
+                     ", start.ties, hold.all_posts FROM"
+                     " (SELECT band, upto - posts AS below, (SELECT COALESCE(SUM(posts), 0) FROM total_bands"
+                     "   WHERE posts > 0) AS all_posts FROM"
+                     "  (SELECT band, posts, CAST(SUM(posts) OVER (ORDER BY band) AS BIGINT) AS upto FROM total_bands"
+                     "   WHERE posts > 0) AS bands"
+                     "  WHERE upto > ? ORDER BY band LIMIT 1) AS hold"
+                     " CROSS JOIN LATERAL (SELECT start.k, start.i, (SELECT COUNT(*) FROM posts AS tied"
+                     "   WHERE tied.total = start.k AND tied.id < start.i) AS ties FROM"
+                     "  (SELECT posts.total AS k, posts.id AS i FROM posts WHERE posts.total >= " K5_BAND_START("hold.band")
+                     "   ORDER BY posts.total, posts.id LIMIT 1 OFFSET ? - hold.below) AS start OFFSET 0) AS start"
+                     " CROSS JOIN LATERAL (SELECT " +
+                     kRankColumns +
+                     " FROM posts WHERE (posts.total, posts.id) >= (start.k, start.i)"
+                     "  ORDER BY posts.total, posts.id LIMIT ?) AS posts"
+                     " ORDER BY posts.total, posts.id LIMIT ?",
+                 {qlonglong(offset), qlonglong(offset), limit + 1, limit + 1}, SqlConnection::Fetch::kFew);
+  int64_t ties = 0;
+  bool counted = false;
+  while (q.next()) {
+    if (page.posts.empty()) {
+      ties = q.integer(kRankColumnCount);
+      page.matching = q.integer(kRankColumnCount + 1);
+      counted = true;
+    }
+    page.posts.push_back(ReadPost(q, false));
+  }
+  q.finish();
+  if (int(page.posts.size()) > limit) {
+    page.posts.pop_back();
+    page.has_next = true;
+  }
+  // Past the ranking's end: no band holds the row; the count alone.
+  if (!counted) page.matching = read_bands().all;
+  if (!page.posts.empty()) PlaceRows(c, read_bands, page, true, offset, ties);
+  return page;
+}
+
+#undef K5_BAND_START
+
 }  // namespace
 
 std::optional<RankOrder> ParseRankOrder(const std::string& text) {
@@ -208,6 +265,11 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       if (bands_beside_rows) page.matching = bands().all;
       return page;
     };
+    // A numbered page of the whole ranking on PostgreSQL: the band it starts in,
+    // its first key, that key's ties, its rows and the count, in one statement.
+    const bool deep_in_one = postgres_ && !narrowed && by_total && !rq.rows_only && !rq.after && !rq.before &&
+                             rq.page > 1;
+    if (deep_in_one) return DeepPage(c, page, rq.page, limit, bands);
 
     // The source of rows and the condition a filter puts on them.
     QString from = " FROM posts";

@@ -141,7 +141,8 @@ class Store {
   std::vector<int64_t> AddMany(const std::vector<NewPost>& posts);
   std::optional<Post> Find(int64_t id);
   // Several posts read at once, in the order of `ids`: nullopt for each not found.
-  std::vector<std::optional<Post>> FindMany(const std::vector<int64_t>& ids);
+  // Without `with_reports` their reports and key hashes are left empty.
+  std::vector<std::optional<Post>> FindMany(const std::vector<int64_t>& ids, bool with_reports = true);
   RankingPage Ranking(const RankingQuery& query);
   // Place in the ranking: 1 + the posts with a faster total (ties share a place).
   int64_t Place(double total);
