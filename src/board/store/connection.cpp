@@ -336,6 +336,20 @@ int64_t SqlConnection::Number(const QString& sql, const QVariantList& values) {
 
 void Rows::ClearWhole() { PQclear(static_cast<PGresult*>(std::exchange(native_, nullptr))); }
 
+void Rows::EndPostgresStream() {
+  const QVariant handle = q_->driver()->handle();
+  const char* type = handle.isValid() ? handle.typeName() : "";
+  if (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0) return;
+  PGconn* pg = *static_cast<PGconn* const*>(handle.data());
+  // Bounded: a broken link gives a null at once.
+  for (int left = 0; pg && PQtransactionStatus(pg) == PQTRANS_ACTIVE && left < 1000000; ++left) {
+    PGresult* rest = PQgetResult(pg);
+    if (!rest) break;
+    PQclear(rest);
+  }
+  native_ = nullptr;
+}
+
 int Rows::numRowsAffected() const {
   if (kind_ != Kind::kPostgresWhole) return q_->numRowsAffected();
   return native_ ? std::atoi(PQcmdTuples(static_cast<PGresult*>(native_))) : -1;

@@ -52,13 +52,19 @@ class Rows {
   int numRowsAffected() const;
   void finish() {
     if (kind_ == Kind::kPostgresWhole) ClearWhole();
-    if (q_ && q_->isActive()) q_->finish();
+    if (q_ && q_->isActive()) {
+      q_->finish();
+      if (kind_ == Kind::kPostgres) EndPostgresStream();
+    }
     if (busy_) *std::exchange(busy_, nullptr) = false;
   }
 
  private:
   enum class Kind { kUnknown, kSqlite, kPostgres, kPostgresWhole, kOther };
   void ClearWhole();
+  // Reads what is left of a statement Qt's driver streamed, which Qt leaves on
+  // the link until its next statement: until then libpq could run none.
+  void EndPostgresStream();
   QSqlQuery* q_;
   bool* busy_ = nullptr;  // the kept statement's "in use", cleared when finished
   std::unique_ptr<QSqlQuery> own_;
@@ -178,6 +184,12 @@ struct Bands {
   }
   std::vector<TotalBand> Histogram() const;
 };
+
+// PostgreSQL's expressions for TotalBandOf of a total and TotalBandStart of a
+// band (with band 0 starting below every total), given as SQL: the same
+// numbers, so a statement can find a band or a band's start by itself.
+QString PgBandOf(const QString& total);
+QString PgBandStart(const QString& band);
 
 // On PostgreSQL a subquery of one value: every band that holds posts, with its
 // posts, as one text (one row to read instead of hundreds); NULL on SQLite.

@@ -141,15 +141,6 @@ void PlaceRows(SqlConnection& c, ReadBands read_bands, RankingPage& page, bool w
   for (const Post& p : page.posts) page.places.push_back(place_of[p.figures.total]);
 }
 
-// The start of a band (TotalBandStart) as PostgreSQL computes it from the
-// band's number `b`: its exponent and top seven bits of the fraction, with no
-// value out of the server's range on the way (band 0 starts below every total).
-#define K5_BAND_START(b)                                                                                  \
-  "CASE WHEN " b " = 0 THEN '-Infinity'::float8"                                                          \
-  " WHEN " b " >> 7 = 0 THEN (" b " & 127)::float8 * power(2::float8, -515) * power(2::float8, -514)"     \
-  " WHEN " b " >> 7 < 2047 THEN ((" b " & 127) + 128)::float8 / 128 * power(2::float8, (" b " >> 7) - 1023)" \
-  " WHEN " b " & 127 = 0 THEN 'Infinity'::float8 ELSE 'NaN'::float8 END"
-
 // Page `number` (> 1) of the whole ranking by total on PostgreSQL. The band
 // holding its first row is found from the bands' running sums, the row on the
 // index alone from that band's start, then the page is read from it (a lateral
@@ -167,7 +158,8 @@ RankingPage& DeepPage(SqlConnection& c, RankingPage& page, int64_t number, int l
                      "  WHERE upto > ? ORDER BY band LIMIT 1) AS hold"
                      " CROSS JOIN LATERAL (SELECT start.k, start.i, (SELECT COUNT(*) FROM posts AS tied"
                      "   WHERE tied.total = start.k AND tied.id < start.i) AS ties FROM"
-                     "  (SELECT posts.total AS k, posts.id AS i FROM posts WHERE posts.total >= " K5_BAND_START("hold.band")
+                     "  (SELECT posts.total AS k, posts.id AS i FROM posts WHERE posts.total >= " +
+                     PgBandStart("hold.band") +
                      "   ORDER BY posts.total, posts.id LIMIT 1 OFFSET ? - hold.below) AS start OFFSET 0) AS start"
                      " CROSS JOIN LATERAL (SELECT " +
                      kRankColumns +
@@ -195,8 +187,6 @@ RankingPage& DeepPage(SqlConnection& c, RankingPage& page, int64_t number, int l
   if (!page.posts.empty()) PlaceRows(c, read_bands, page, true, offset, ties);
   return page;
 }
-
-#undef K5_BAND_START
 
 }  // namespace
 
@@ -230,6 +220,21 @@ double TotalBandStart(int64_t band) {
   double value = 0;
   std::memcpy(&value, &bits, sizeof value);
   return value;
+}
+
+QString PgBandOf(const QString& total) {
+  // NaN is above every number on PostgreSQL, so `> 0` would hold for it.
+  return "CASE WHEN " + total + " = 'NaN' THEN 262143 WHEN NOT " + total + " > 0 THEN 0"
+         " ELSE CAST(CAST('x' || encode(float8send(" + total + "), 'hex') AS BIT(64)) AS BIGINT) >> 45 END";
+}
+
+QString PgBandStart(const QString& band) {
+  // Exponent and the fraction's top seven bits; a subnormal band's start is
+  // made of two normal factors, and no step leaves the server's range.
+  return "CASE WHEN " + band + " = 0 THEN CAST('-Infinity' AS FLOAT8)"
+         " WHEN " + band + " >> 7 = 0 THEN CAST(" + band + " & 127 AS FLOAT8) * power(2::float8, -515) * power(2::float8, -514)"
+         " WHEN " + band + " >> 7 < 2047 THEN CAST((" + band + " & 127) + 128 AS FLOAT8) / 128 * power(2::float8, (" + band + " >> 7) - 1023)"
+         " WHEN " + band + " & 127 = 0 THEN CAST('Infinity' AS FLOAT8) ELSE CAST('NaN' AS FLOAT8) END";
 }
 
 RankingPage Store::Ranking(const RankingQuery& rq) {
