@@ -200,6 +200,15 @@ bool Succeeded(const PGresult* result) {
 
 }  // namespace
 
+bool SqlConnection::PgFree() {
+  if (!pg) return false;
+  if (PQtransactionStatus(pg) != PQTRANS_ACTIVE) return true;
+  for (const auto& [key, kept] : prepared)
+    if (kept.busy) return false;
+  QSqlQuery(db).exec("SELECT 1");
+  return PQtransactionStatus(pg) != PQTRANS_ACTIVE;
+}
+
 const std::string* SqlConnection::PgPrepared(const QString& sql) {
   auto kept = pg_prepared.find(sql);
   if (kept != pg_prepared.end()) return &kept->second;
@@ -227,7 +236,7 @@ std::vector<Rows> SqlConnection::RunMany(const std::vector<Statement>& statement
     for (const Statement& s : statements) got.push_back(Run(s.sql, s.values, Fetch::kFew));
     return std::move(got);
   };
-  if (!pg || statements.size() < 2 || PQtransactionStatus(pg) == PQTRANS_ACTIVE) return apart();
+  if (statements.size() < 2 || !PgFree()) return apart();
   std::vector<const std::string*> names;
   for (const Statement& s : statements) {
     names.push_back(PgPrepared(s.sql));
@@ -290,7 +299,7 @@ Rows SqlConnection::Run(const QString& sql, const QVariantList& values, Fetch fe
   // stepped here.
   const bool whole = postgres && fetch == Fetch::kFew;
   // Through libpq itself, unless a statement of Qt's is still sending rows.
-  if (whole && pg && PQtransactionStatus(pg) != PQTRANS_ACTIVE) {
+  if (whole && PgFree()) {
     if (const std::string* name = PgPrepared(sql)) {
       const PgValues given(values);
       PGresult* result = PQexecPrepared(pg, name->c_str(), given.count(), given.values(), nullptr, nullptr, 0);
@@ -335,20 +344,6 @@ int64_t SqlConnection::Number(const QString& sql, const QVariantList& values) {
 }
 
 void Rows::ClearWhole() { PQclear(static_cast<PGresult*>(std::exchange(native_, nullptr))); }
-
-void Rows::EndPostgresStream() {
-  const QVariant handle = q_->driver()->handle();
-  const char* type = handle.isValid() ? handle.typeName() : "";
-  if (qstrcmp(type, "PGconn*") != 0 && qstrcmp(type, "pg_conn*") != 0) return;
-  PGconn* pg = *static_cast<PGconn* const*>(handle.data());
-  // Bounded: a broken link gives a null at once.
-  for (int left = 0; pg && PQtransactionStatus(pg) == PQTRANS_ACTIVE && left < 1000000; ++left) {
-    PGresult* rest = PQgetResult(pg);
-    if (!rest) break;
-    PQclear(rest);
-  }
-  native_ = nullptr;
-}
 
 int Rows::numRowsAffected() const {
   if (kind_ != Kind::kPostgresWhole) return q_->numRowsAffected();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -52,19 +53,13 @@ class Rows {
   int numRowsAffected() const;
   void finish() {
     if (kind_ == Kind::kPostgresWhole) ClearWhole();
-    if (q_ && q_->isActive()) {
-      q_->finish();
-      if (kind_ == Kind::kPostgres) EndPostgresStream();
-    }
+    if (q_ && q_->isActive()) q_->finish();
     if (busy_) *std::exchange(busy_, nullptr) = false;
   }
 
  private:
   enum class Kind { kUnknown, kSqlite, kPostgres, kPostgresWhole, kOther };
   void ClearWhole();
-  // Reads what is left of a statement Qt's driver streamed, which Qt leaves on
-  // the link until its next statement: until then libpq could run none.
-  void EndPostgresStream();
   QSqlQuery* q_;
   bool* busy_ = nullptr;  // the kept statement's "in use", cleared when finished
   std::unique_ptr<QSqlQuery> own_;
@@ -98,6 +93,11 @@ struct SqlConnection {
   // The name `sql` is prepared under on `pg`, prepared now if new; nullptr
   // when no more are kept.
   const std::string* PgPrepared(const QString& sql);
+  // Whether libpq may run a statement on `pg` now. A statement Qt's driver
+  // streamed leaves its end on the link until Qt's next statement; once its
+  // rows are finished (no kept statement of Qt's is being read) Qt is given
+  // that next statement, which reads the end.
+  bool PgFree();
   ~SqlConnection();
 
   // Runs one statement with its parameters bound; StoreError when it fails.
@@ -136,11 +136,13 @@ Post ReadPost(const Rows& q, bool with_report);
 // rows read backwards are put back in order.
 // With `first_extra`, the integer in the column after the post's of the first
 // row (a value the statement gives once for the page) is put there.
-template <typename Page>
-void ReadPage(Rows& q, int limit, bool backwards, Page& page, int64_t* first_extra = nullptr) {
+// `on_row` is given each row with its post, for what the row holds after it.
+template <typename Page, typename OnRow = std::nullptr_t>
+void ReadPage(Rows& q, int limit, bool backwards, Page& page, int64_t* first_extra = nullptr, OnRow on_row = nullptr) {
   while (q.next()) {
     if (first_extra && page.posts.empty()) *first_extra = q.integer(kRankColumnCount);
     page.posts.push_back(ReadPost(q, false));
+    if constexpr (!std::is_same_v<OnRow, std::nullptr_t>) on_row(q, page.posts.back());
   }
   q.finish();
   if (int(page.posts.size()) > limit) {
@@ -190,6 +192,10 @@ struct Bands {
 // numbers, so a statement can find a band or a band's start by itself.
 QString PgBandOf(const QString& total);
 QString PgBandStart(const QString& band);
+// A subquery of one row for a total: its band, the band's lower and upper ends,
+// and whether a place within the band is counted from its upper end (the
+// total nearer it, both finite: the band's posts less those at or above).
+QString PgBandAround(const QString& total);
 
 // On PostgreSQL a subquery of one value: every band that holds posts, with its
 // posts, as one text (one row to read instead of hundreds); NULL on SQLite.

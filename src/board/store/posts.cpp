@@ -57,9 +57,9 @@ Store::PostPage Store::FindWithStanding(int64_t id, std::optional<int64_t> other
     // ends, the posts faster within it (counted from the nearer end: from
     // above, the posts at or above the total up to the band's end), its
     // processor's count, median and posts faster, and the board's bands.
-    const QString band = "bb.band", lower = "bb.lower", upper = "bb.upper";
-    const QString sql =
-        QString("SELECT ") + kRankColumns +
+    // The text is the same for every post: made once for each count of posts.
+    auto make = [&](bool two) {
+      return QString("SELECT ") + kRankColumns +
         ", post_reports.report, post_reports.key_hash, st.band, st.above, st.faster, st.posts, st.counted,"
         " st.total, st.processor_below, st.processor_faster, st.bands FROM posts"
         " LEFT JOIN post_reports ON post_reports.id = posts.id"
@@ -75,12 +75,12 @@ Store::PostPage Store::FindWithStanding(int64_t id, std::optional<int64_t> other
         "   ELSE (SELECT COUNT(*) FROM posts AS f WHERE f.total < posts.total AND f.total >= bb.lower"
         "    AND f.processor = posts.processor) END AS processor_faster, " +
         BandsList(c) +
-        " AS bands FROM (SELECT b.band, b.lower, b.upper, b.band > 0 AND posts.total < CAST('Infinity' AS FLOAT8)"
-        "   AND b.upper < CAST('Infinity' AS FLOAT8) AND posts.total - b.lower > b.upper - posts.total AS above"
-        "   FROM (SELECT a.band, " + PgBandStart("a.band") + " AS lower, " + PgBandStart("a.band + 1") +
-        " AS upper FROM (SELECT " + PgBandOf("posts.total") + " AS band) AS a) AS b) AS bb"
+        " AS bands FROM " + PgBandAround("posts.total") + " AS bb"
         "  LEFT JOIN processors ON processors.processor = posts.processor WHERE posts.id = ?) AS st ON true"
-        " WHERE posts.id IN (?" + (other ? ", ?" : "") + ")";
+        " WHERE posts.id IN (?" + (two ? ", ?" : "") + ")";
+    };
+    static const QString one = make(false), two = make(true);
+    const QString& sql = other ? two : one;
     QVariantList values{qlonglong(id), qlonglong(id)};
     if (other) values << qlonglong(*other);
     Rows q = c.Run(sql, values, SqlConnection::Fetch::kFew);
