@@ -190,10 +190,12 @@ QString PgBandOf(const QString& total) {
 }
 
 QString PgBandAround(const QString& total) {
+  // OFFSET 0 keeps each step a subquery of its own, its values computed once:
+  // pulled up, every use of the band and its ends would compute them again.
   return "(SELECT b.band, b.lower, b.upper, b.band > 0 AND " + total + " < CAST('Infinity' AS FLOAT8)"
          " AND b.upper < CAST('Infinity' AS FLOAT8) AND " + total + " - b.lower > b.upper - " + total + " AS above"
          " FROM (SELECT a.band, " + PgBandStart("a.band") + " AS lower, " + PgBandStart("a.band + 1") +
-         " AS upper FROM (SELECT " + PgBandOf(total) + " AS band) AS a) AS b)";
+         " AS upper FROM (SELECT " + PgBandOf(total) + " AS band OFFSET 0) AS a OFFSET 0) AS b OFFSET 0)";
 }
 
 QString PgBandStart(const QString& band) {
