@@ -12,7 +12,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -136,13 +135,11 @@ Post ReadPost(const Rows& q, bool with_report);
 // rows read backwards are put back in order.
 // With `first_extra`, the integer in the column after the post's of the first
 // row (a value the statement gives once for the page) is put there.
-// `on_row` is given each row with its post, for what the row holds after it.
-template <typename Page, typename OnRow = std::nullptr_t>
-void ReadPage(Rows& q, int limit, bool backwards, Page& page, int64_t* first_extra = nullptr, OnRow on_row = nullptr) {
+template <typename Page>
+void ReadPage(Rows& q, int limit, bool backwards, Page& page, int64_t* first_extra = nullptr) {
   while (q.next()) {
     if (first_extra && page.posts.empty()) *first_extra = q.integer(kRankColumnCount);
     page.posts.push_back(ReadPost(q, false));
-    if constexpr (!std::is_same_v<OnRow, std::nullptr_t>) on_row(q, page.posts.back());
   }
   q.finish();
   if (int(page.posts.size()) > limit) {

@@ -30,6 +30,16 @@ QString FtsPhrase(const std::string& filter) {
 
 const char* const kOrderNames[] = {"", "pass1", "pass2", "pass3", "pass4", "pass5", "fps"};
 
+// A real as an element of PostgreSQL's array text: digits that read back to
+// the same double, or its words for the infinities and NaN.
+std::string ArrayReal(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
 // Rows of totals read at most to place a run of a page's rows with one statement.
 constexpr int64_t kPlaceReadRows = 2000;
 
@@ -71,13 +81,42 @@ void PlaceRows(SqlConnection& c, ReadBands read_bands, RankingPage& page, bool w
   const Bands& bands = read_bands();
   // A search's rows (or another figure's order) lie apart in the ranking. Taken
   // in order of their totals, a run of rows whose bands hold few posts together
-  // is placed from the totals read from the first one's band on, at once. (On
-  // PostgreSQL the rows' own statement counts what places them: see Ranking.)
+  // is placed from the totals read from the first one's band on, at once.
   std::vector<double> totals;
   for (const Post& p : page.posts) totals.push_back(p.figures.total);
   std::sort(totals.begin(), totals.end());
   totals.erase(std::unique(totals.begin(), totals.end()), totals.end());
   std::map<double, int64_t> place_of;
+  if (c.postgres) {
+    // One statement for every total: the posts faster within its band, counted
+    // from the band's nearer end (from above: the band's posts less those at or
+    // above it, up to the band's end).
+    std::string at = "{", from = "{", to = "{";
+    std::vector<bool> above;
+    for (const double total : totals) {
+      const int64_t band = TotalBandOf(total);
+      const double start = TotalBandStart(band), end = TotalBandStart(band + 1);
+      above.push_back(band > 0 && std::isfinite(total) && std::isfinite(end) && total - start > end - total);
+      const char* comma = at.size() > 1 ? "," : "";
+      at += comma + ArrayReal(total);
+      from += comma + (above.back() ? ArrayReal(end) : band > 0 ? ArrayReal(start) : std::string("NULL"));
+      to += comma + std::string(above.back() ? "t" : "f");
+    }
+    Rows q = c.Run("SELECT CASE WHEN u.above THEN (SELECT COUNT(*) FROM posts WHERE total >= u.total AND total < u.bound)"
+                   " WHEN u.bound IS NULL THEN (SELECT COUNT(*) FROM posts WHERE total < u.total)"
+                   " ELSE (SELECT COUNT(*) FROM posts WHERE total < u.total AND total >= u.bound) END"
+                   " FROM unnest(CAST(? AS DOUBLE PRECISION[]), CAST(? AS DOUBLE PRECISION[]), CAST(? AS BOOLEAN[]))"
+                   " WITH ORDINALITY AS u(total, bound, above, n) ORDER BY u.n",
+                   {Q(at + "}"), Q(from + "}"), Q(to + "}")}, SqlConnection::Fetch::kFew);
+    for (size_t k = 0; k < totals.size() && q.next(); ++k) {
+      const int64_t band = TotalBandOf(totals[k]);
+      const int64_t counted = q.integer(0);
+      place_of[totals[k]] = 1 + bands.Below(band) + (above[k] ? bands.Spanning(band, band) - counted : counted);
+    }
+    q.finish();
+    for (const Post& p : page.posts) page.places.push_back(place_of[p.figures.total]);
+    return;
+  }
   size_t i = 0;
   while (i < totals.size()) {
     const double from = totals[i];
@@ -456,26 +495,10 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       }
     }
     values << limit + 1 << qlonglong(skip);
-    QString rows_sql =
+    const QString rows_sql =
         QString("SELECT ") + kRankColumns +
         (count_with_rows ? ", (SELECT COALESCE(SUM(posts), 0) FROM total_bands WHERE posts > 0)" : "") + from +
         where + order + " LIMIT ? OFFSET ?";
-    // Rows that lie apart in the ranking (a search's, a processor's, another
-    // figure's order) come with what places them: on PostgreSQL each row's band
-    // and the posts faster within it, counted by the same statement.
-    const bool placed_with_rows = postgres_ && !whole_ranking && !rq.rows_only;
-    if (placed_with_rows) {
-      QString outer = order;
-      outer.replace("posts.", "page.");
-      static const QString placed =
-          ") AS page CROSS JOIN LATERAL (SELECT bb.band, bb.above,"
-          " CASE WHEN bb.above THEN (SELECT COUNT(*) FROM posts WHERE total >= page.total AND total < bb.upper)"
-          " WHEN bb.band = 0 THEN (SELECT COUNT(*) FROM posts WHERE total < page.total)"
-          " ELSE (SELECT COUNT(*) FROM posts WHERE total < page.total AND total >= bb.lower) END AS faster"
-          " FROM " + PgBandAround("page.total") + " AS bb) AS placed";
-      rows_sql = "SELECT page.*, placed.band, placed.above, placed.faster FROM (" + rows_sql + placed + outer;
-    }
-    std::map<int64_t, std::pair<int64_t, int64_t>> in_band;  // by post: band, posts faster within it (from above: < 0)
     auto [bands_rows, q] =
         bands_beside_rows
             ? c.RunTwo(QString("SELECT ") + BandsList(c), {}, rows_sql, values)
@@ -488,14 +511,7 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       bands_rows.finish();
       page.matching = read.all;
     }
-    if (placed_with_rows) {
-      ReadPage(q, limit, backwards, page, nullptr, [&](const Rows& row, const Post& post) {
-        const int64_t faster = row.integer(kRankColumnCount + 2);
-        in_band[post.id] = {row.integer(kRankColumnCount), row.text(kRankColumnCount + 1) == "t" ? -1 - faster : faster};
-      });
-    } else {
-      ReadPage(q, limit, backwards, page, count_with_rows ? &page.matching : ties >= 0 ? &ties : nullptr);
-    }
+    ReadPage(q, limit, backwards, page, count_with_rows ? &page.matching : ties >= 0 ? &ties : nullptr);
     if (count_with_rows && page.posts.empty()) page.matching = bands().all;
     if (walk && !postgres_) {
       page.cut = bounded && int64_t(page.posts.size()) < limit;
@@ -506,14 +522,6 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
     }
     if (page.posts.empty() || rq.rows_only) return page;
 
-    if (placed_with_rows) {
-      const Bands& all = bands();
-      for (const Post& p : page.posts) {
-        const auto [band, faster] = in_band[p.id];
-        page.places.push_back(1 + all.Below(band) + (faster < 0 ? all.Spanning(band, band) - (-1 - faster) : faster));
-      }
-      return page;
-    }
     PlaceRows(c, bands, page, whole_ranking, rows_before, ties);
     return page;
   });
