@@ -529,7 +529,7 @@ class FailedReads(unittest.TestCase):
     """A read the database refuses (here: a lock held past the connection's lock
     timeout) is a logged 500 with the server's words, and leaves the connection
     as it was: the same pages answer as before once the lock is gone."""
-    PAGES = ["/", "/?sort=pass3", "/posts/1", "/posts/1?compare=2", "/compare?id=1&id=3",
+    PAGES = ["/", "/?sort=pass3", "/?page=2", "/?q=core", "/posts/1", "/posts/1?compare=2", "/compare?id=1&id=3",
              "/api/runs", "/api/runs/2", "/cpus"]
 
     def test_a_refused_read_is_logged_and_the_connection_answers_again(self):

@@ -29,7 +29,7 @@ void ShowCompare(Site& site, const Call& call, http::Response& res) {
     return SendHtml(res, 400, MessagePageHtml("エラー", "比較する投稿を 2 件から " + std::to_string(kMaxCompared) +
                                                           " 件選んでください。"));
   std::vector<Post> posts;
-  auto found = site.store.FindMany(ids);
+  auto found = site.store.FindMany(ids, false);  // the page shows no report
   for (size_t i = 0; i < ids.size(); ++i) {
     if (!found[i])
       return SendHtml(res, 404, MessagePageHtml("見つかりません", "No." + std::to_string(ids[i]) + " の投稿はありません。"));

@@ -42,21 +42,18 @@ void CreateFromForm(Site& site, const Call& call, http::Response& res) {
 }
 
 void ShowPost(Site& site, const Call& call, http::Response& res) {
-  // The post and the one it is compared with, read together.
+  // The post, the one it is compared with and its standing, read together.
   const auto id = Id(call.req.matches[1]);
   if (!id) return NotFound(res);
   const bool comparing = call.req.has_param("compare");
   const auto other_id = comparing ? Id(call.Query("compare")) : std::nullopt;
-  auto found = other_id ? site.store.FindMany({*id, *other_id}) : std::vector{site.store.Find(*id)};
-  std::optional<Post>& post = found[0];
-  if (!post) return NotFound(res);
-  std::optional<Post> other = other_id ? found[1] : std::nullopt;
-  std::string message;
-  if (comparing && !other) message = "比較する投稿が見つかりません。";
   RefreshProcessorMedians(site.store);  // the standing compares with its processor's median
-  const Standing standing = site.store.StandingOf(*post);
-  SendHtml(res, 200, PostPageHtml(*post, standing.place, other, message, standing.histogram, site.medians.Get(),
-                                  StandingHtml(*post, standing)));
+  Store::PostPage found = site.store.FindWithStanding(*id, other_id);
+  if (!found.post) return NotFound(res);
+  std::string message;
+  if (comparing && !found.other) message = "比較する投稿が見つかりません。";
+  SendHtml(res, 200, PostPageHtml(*found.post, found.standing.place, found.other, message, found.standing.histogram,
+                                  site.medians.Get(), StandingHtml(*found.post, found.standing)));
   Cacheable(res);
 }
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string_view>
 
 #include <QUrl>
@@ -200,6 +201,15 @@ bool Succeeded(const PGresult* result) {
 
 }  // namespace
 
+bool SqlConnection::PgFree() {
+  if (!pg) return false;
+  if (PQtransactionStatus(pg) != PQTRANS_ACTIVE) return true;
+  for (const auto& [key, kept] : prepared)
+    if (kept.busy) return false;
+  QSqlQuery(db).exec("SELECT 1");
+  return PQtransactionStatus(pg) != PQTRANS_ACTIVE;
+}
+
 const std::string* SqlConnection::PgPrepared(const QString& sql) {
   auto kept = pg_prepared.find(sql);
   if (kept != pg_prepared.end()) return &kept->second;
@@ -215,56 +225,73 @@ const std::string* SqlConnection::PgPrepared(const QString& sql) {
 
 std::pair<Rows, Rows> SqlConnection::RunTwo(const QString& first, const QVariantList& first_values,
                                             const QString& second, const QVariantList& second_values) {
+  std::vector<Rows> got = RunMany({{first, first_values}, {second, second_values}});
+  return {std::move(got[0]), std::move(got[1])};
+}
+
+std::vector<Rows> SqlConnection::RunMany(const std::vector<Statement>& statements) {
+  std::vector<Rows> got;
+  got.reserve(statements.size());
   // One after the other, where they cannot go together.
-  auto apart = [&]() -> std::pair<Rows, Rows> {
-    Rows first_rows = Run(first, first_values, Fetch::kFew);
-    return {std::move(first_rows), Run(second, second_values, Fetch::kFew)};
+  auto apart = [&] {
+    for (const Statement& s : statements) got.push_back(Run(s.sql, s.values, Fetch::kFew));
+    return std::move(got);
   };
-  const std::string* names[2] = {};
-  if (!pg || PQtransactionStatus(pg) == PQTRANS_ACTIVE || !(names[0] = PgPrepared(first)) ||
-      !(names[1] = PgPrepared(second)))
-    return apart();
-  // The values first: one refused leaves the link as it was.
-  const PgValues a(first_values), b(second_values);
+  if (statements.size() < 2 || !PgFree()) return apart();
+  std::vector<const std::string*> names;
+  for (const Statement& s : statements) {
+    names.push_back(PgPrepared(s.sql));
+    if (!names.back()) return apart();
+  }
+  // The values first: one refused leaves the link as it was. (A deque: each
+  // one's pointers into its own texts stay where they are.)
+  std::deque<PgValues> given;
+  for (const Statement& s : statements) given.emplace_back(s.values);
   if (PQenterPipelineMode(pg) != 1) return apart();
-  PGresult* got[2] = {};
-  if (PQsendQueryPrepared(pg, names[0]->c_str(), a.count(), a.values(), nullptr, nullptr, 0) == 1 &&
-      PQsendQueryPrepared(pg, names[1]->c_str(), b.count(), b.values(), nullptr, nullptr, 0) == 1 &&
-      PQpipelineSync(pg) == 1) {
+  const size_t n = statements.size();
+  std::vector<PGresult*> results(n, nullptr);
+  auto clear_all = [&] {
+    for (PGresult*& r : results) PQclear(std::exchange(r, nullptr));
+  };
+  bool sent = true;
+  for (size_t i = 0; i < n && sent; ++i)
+    sent = PQsendQueryPrepared(pg, names[i]->c_str(), given[i].count(), given[i].values(), nullptr, nullptr, 0) == 1;
+  if (sent && PQpipelineSync(pg) == 1) {
     // Each statement's result, a null after each, then the sync; a link that
     // broke gives nulls, so the reading is bounded.
     size_t statement = 0;
-    for (int read = 0; read < 16; ++read) {
+    for (size_t read = 0; read < 8 * n; ++read) {
       PGresult* result = PQgetResult(pg);
       if (!result) {
-        if (++statement > 2) break;
+        if (++statement > n) break;
         continue;
       }
       if (PQresultStatus(result) == PGRES_PIPELINE_SYNC) {
         PQclear(result);
         break;
       }
-      if (statement < 2 && !got[statement])
-        got[statement] = result;
+      if (statement < n && !results[statement])
+        results[statement] = result;
       else
         PQclear(result);
     }
   }
   if (PQexitPipelineMode(pg) != 1) {
     // Left in pipeline mode the link would refuse every later statement: a new one is opened.
-    PQclear(got[0]);
-    PQclear(got[1]);
+    clear_all();
     const std::string message = std::string("SQL: ") + PQerrorMessage(pg) + " QPSQL: Unable to create query";
     db.close();
     throw StoreError(message);
   }
-  for (int i = 0; i < 2; ++i) {
-    if (got[i] && Succeeded(got[i])) continue;
-    // The first that failed; a statement after it was not run (PGRES_PIPELINE_ABORTED).
-    PQclear(got[1 - i]);
-    ThrowPostgres(pg, got[i], "Unable to create query", true);
+  for (size_t i = 0; i < n; ++i) {
+    if (results[i] && Succeeded(results[i])) continue;
+    // The first that failed; the statements after it were not run (PGRES_PIPELINE_ABORTED).
+    PGresult* failed = std::exchange(results[i], nullptr);
+    clear_all();
+    ThrowPostgres(pg, failed, "Unable to create query", true);
   }
-  return {Rows(got[0]), Rows(got[1])};
+  for (PGresult* r : results) got.emplace_back(r);
+  return got;
 }
 
 Rows SqlConnection::Run(const QString& sql, const QVariantList& values, Fetch fetch) {
@@ -273,7 +300,7 @@ Rows SqlConnection::Run(const QString& sql, const QVariantList& values, Fetch fe
   // stepped here.
   const bool whole = postgres && fetch == Fetch::kFew;
   // Through libpq itself, unless a statement of Qt's is still sending rows.
-  if (whole && pg && PQtransactionStatus(pg) != PQTRANS_ACTIVE) {
+  if (whole && PgFree()) {
     if (const std::string* name = PgPrepared(sql)) {
       const PgValues given(values);
       PGresult* result = PQexecPrepared(pg, name->c_str(), given.count(), given.values(), nullptr, nullptr, 0);

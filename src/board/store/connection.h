@@ -92,6 +92,11 @@ struct SqlConnection {
   // The name `sql` is prepared under on `pg`, prepared now if new; nullptr
   // when no more are kept.
   const std::string* PgPrepared(const QString& sql);
+  // Whether libpq may run a statement on `pg` now. A statement Qt's driver
+  // streamed leaves its end on the link until Qt's next statement; once its
+  // rows are finished (no kept statement of Qt's is being read) Qt is given
+  // that next statement, which reads the end.
+  bool PgFree();
   ~SqlConnection();
 
   // Runs one statement with its parameters bound; StoreError when it fails.
@@ -103,6 +108,13 @@ struct SqlConnection {
   // sent together and answered in one round trip (libpq's pipeline mode).
   std::pair<Rows, Rows> RunTwo(const QString& first, const QVariantList& first_values, const QString& second,
                                const QVariantList& second_values);
+  // Any number of such statements, their rows in the same order; the first that
+  // fails is reported and the ones after it are not run.
+  struct Statement {
+    QString sql;
+    QVariantList values;
+  };
+  std::vector<Rows> RunMany(const std::vector<Statement>& statements);
   void Plain(const QString& sql);
   int64_t Number(const QString& sql, const QVariantList& values = {});
   void Rollback() { QSqlQuery(db).exec("ROLLBACK"); }
@@ -179,6 +191,16 @@ struct Bands {
   }
   std::vector<TotalBand> Histogram() const;
 };
+
+// PostgreSQL's expressions for TotalBandOf of a total and TotalBandStart of a
+// band (with band 0 starting below every total), given as SQL: the same
+// numbers, so a statement can find a band or a band's start by itself.
+QString PgBandOf(const QString& total);
+QString PgBandStart(const QString& band);
+// A subquery of one row for a total: its band, the band's lower and upper ends,
+// and whether a place within the band is counted from its upper end (the
+// total nearer it, both finite: the band's posts less those at or above).
+QString PgBandAround(const QString& total);
 
 // On PostgreSQL a subquery of one value: every band that holds posts, with its
 // posts, as one text (one row to read instead of hundreds); NULL on SQLite.

@@ -18,7 +18,7 @@ std::optional<Post> Store::Find(int64_t id) {
   });
 }
 
-std::vector<std::optional<Post>> Store::FindMany(const std::vector<int64_t>& ids) {
+std::vector<std::optional<Post>> Store::FindMany(const std::vector<int64_t>& ids, bool with_reports) {
   return Retrying([&](Connection& c) {
     std::vector<std::optional<Post>> found(ids.size());
     if (ids.empty()) return found;
@@ -28,16 +28,83 @@ std::vector<std::optional<Post>> Store::FindMany(const std::vector<int64_t>& ids
       marks += ", ?";
       values << qlonglong(ids[i]);
     }
-    Rows q = c.Run(QString("SELECT %1, post_reports.report, post_reports.key_hash FROM posts"
-                           " LEFT JOIN post_reports ON post_reports.id = posts.id WHERE posts.id IN (%2)")
-                       .arg(kRankColumns, marks),
+    // Without their reports, each report's row is not looked up.
+    Rows q = c.Run(with_reports ? QString("SELECT %1, post_reports.report, post_reports.key_hash FROM posts"
+                                          " LEFT JOIN post_reports ON post_reports.id = posts.id WHERE posts.id IN (%2)")
+                                      .arg(kRankColumns, marks)
+                                : QString("SELECT %1 FROM posts WHERE posts.id IN (%2)").arg(kRankColumns, marks),
                    values, SqlConnection::Fetch::kFew);
     while (q.next()) {
-      Post post = ReadPost(q, true);
+      Post post = ReadPost(q, with_reports);
       for (size_t i = 0; i < ids.size(); ++i)
         if (ids[i] == post.id) found[i] = post;
     }
     return found;
+  });
+}
+
+Store::PostPage Store::FindWithStanding(int64_t id, std::optional<int64_t> other) {
+  if (!postgres_) {
+    PostPage page;
+    auto found = other ? FindMany({id, *other}) : std::vector{Find(id)};
+    page.post = found[0];
+    if (other) page.other = found[1];
+    if (page.post) page.standing = StandingOf(*page.post);
+    return page;
+  }
+  return Retrying([&](Connection& c) {
+    // As StandingOf reads it, from the post's row: its band and that band's
+    // ends, the posts faster within it (counted from the nearer end: from
+    // above, the posts at or above the total up to the band's end), its
+    // processor's count, median and posts faster, and the board's bands.
+    // The text is the same for every post: made once for each count of posts.
+    auto make = [&](bool two) {
+      return QString("SELECT ") + kRankColumns +
+        ", post_reports.report, post_reports.key_hash, st.band, st.above, st.faster, st.posts, st.counted,"
+        " st.total, st.processor_below, st.processor_faster, st.bands FROM posts"
+        " LEFT JOIN post_reports ON post_reports.id = posts.id"
+        " LEFT JOIN LATERAL (SELECT bb.band, bb.above,"
+        "  CASE WHEN bb.above THEN (SELECT COUNT(*) FROM posts AS f WHERE f.total >= posts.total AND f.total < bb.upper)"
+        "   WHEN bb.band = 0 THEN (SELECT COUNT(*) FROM posts AS f WHERE f.total < posts.total)"
+        "   ELSE (SELECT COUNT(*) FROM posts AS f WHERE f.total < posts.total AND f.total >= bb.lower) END AS faster,"
+        "  processors.posts, processors.counted, processors.total,"
+        "  (SELECT COALESCE(SUM(processor_bands.posts), 0) FROM processor_bands"
+        "   WHERE processor_bands.processor = posts.processor AND processor_bands.band < bb.band) AS processor_below,"
+        "  CASE WHEN bb.band = 0 THEN (SELECT COUNT(*) FROM posts AS f WHERE f.total < posts.total"
+        "    AND f.processor = posts.processor)"
+        "   ELSE (SELECT COUNT(*) FROM posts AS f WHERE f.total < posts.total AND f.total >= bb.lower"
+        "    AND f.processor = posts.processor) END AS processor_faster, " +
+        BandsList(c) +
+        " AS bands FROM " + PgBandAround("posts.total") + " AS bb"
+        "  LEFT JOIN processors ON processors.processor = posts.processor WHERE posts.id = ?) AS st ON true"
+        " WHERE posts.id IN (?" + (two ? ", ?" : "") + ")";
+    };
+    static const QString one = make(false), two = make(true);
+    const QString& sql = other ? two : one;
+    QVariantList values{qlonglong(id), qlonglong(id)};
+    if (other) values << qlonglong(*other);
+    Rows q = c.Run(sql, values, SqlConnection::Fetch::kFew);
+    PostPage page;
+    while (q.next()) {
+      const int64_t found = q.integer(0);
+      if (other && found == *other) page.other = ReadPost(q, false);
+      if (found != id) continue;
+      page.post = ReadPost(q, true);
+      constexpr int at = kRankColumnCount + 2;  // after the report and the key hash
+      Standing& s = page.standing;
+      const int64_t in_band = q.integer(at);
+      int64_t faster_in_band = q.integer(at + 2);
+      s.processor_posts = q.integer(at + 3);
+      if (q.integer(at + 4) > 0) s.processor_median = q.real(at + 5);
+      s.processor_place = 1 + q.integer(at + 6) + q.integer(at + 7);
+      Bands bands;
+      bands.AddAll(q.text(at + 8));
+      if (q.text(at + 1) == "t") faster_in_band = bands.Spanning(in_band, in_band) - faster_in_band;
+      s.posts = bands.all;
+      s.place = 1 + bands.Below(in_band) + faster_in_band;
+      s.histogram = bands.Histogram();
+    }
+    return page;
   });
 }
 
@@ -77,18 +144,37 @@ FigureMedians Store::Medians() {
     if (m.posts > kExactMediansUpTo) {
       // Walking a million-row index to its middle takes about a second a figure;
       // the posts at evenly spread numbers cost one key look-up each.
-      Rows ends = c.Run("SELECT MIN(id), MAX(id) FROM posts");
+      Rows ends = c.Run("SELECT MIN(id), MAX(id) FROM posts", {}, SqlConnection::Fetch::kFew);
       if (!ends.next()) return FigureMedians{};
       const int64_t first = ends.integer(0), last = ends.integer(1);
       ends.finish();
       std::vector<double> figures[7];
+      // Each sample is the first post from its number on: on PostgreSQL all of
+      // them in one statement (one round trip), on SQLite one look-up each.
+      std::string numbers = "{";
+      std::vector<int64_t> at;
       for (int k = 0; k < kMedianSample; ++k) {
-        const int64_t at = first + int64_t((double(last - first) * (k + 0.5)) / kMedianSample);
-        Rows q = c.Run("SELECT pass1, pass2, pass3, pass4, pass5, total, fps FROM posts"
-                               " WHERE id >= ? ORDER BY id LIMIT 1", {qlonglong(at)});
-        if (q.next())
+        at.push_back(first + int64_t((double(last - first) * (k + 0.5)) / kMedianSample));
+        numbers += (k ? "," : "") + std::to_string(at.back());
+      }
+      auto add = [&](Rows& q) {
+        while (q.next())
           for (int f = 0; f < 7; ++f) figures[f].push_back(q.real(f));
         q.finish();
+      };
+      if (c.postgres) {
+        Rows q = c.Run("SELECT p.pass1, p.pass2, p.pass3, p.pass4, p.pass5, p.total, p.fps"
+                       " FROM unnest(CAST(? AS BIGINT[])) AS at(id) CROSS JOIN LATERAL"
+                       " (SELECT pass1, pass2, pass3, pass4, pass5, total, fps FROM posts WHERE id >= at.id"
+                       "  ORDER BY id LIMIT 1) AS p",
+                       {Q(numbers + "}")}, SqlConnection::Fetch::kFew);
+        add(q);
+      } else {
+        for (const int64_t from : at) {
+          Rows q = c.Run("SELECT pass1, pass2, pass3, pass4, pass5, total, fps FROM posts"
+                         " WHERE id >= ? ORDER BY id LIMIT 1", {qlonglong(from)});
+          add(q);
+        }
       }
       if (figures[0].empty()) return FigureMedians{};
       auto middle = [](std::vector<double>& v) {
@@ -105,7 +191,7 @@ FigureMedians Store::Medians() {
     const qlonglong from = qlonglong((m.posts - 1) / 2);
     const int rows = m.posts % 2 ? 1 : 2;
     auto median = [&](const char* sql) {
-      Rows q = c.Run(sql, {rows, from});
+      Rows q = c.Run(sql, {rows, from}, SqlConnection::Fetch::kFew);
       double sum = 0;
       int seen = 0;
       for (; seen < rows && q.next(); ++seen) sum += q.real(0);

@@ -28,18 +28,6 @@ QString FtsPhrase(const std::string& filter) {
   return "\"" + text + "\"";
 }
 
-// PostgreSQL plans the connection's statements for their values while this
-// lives (the connection's own setting keeps each plan made once).
-struct CustomPlans {
-  SqlConnection& c;
-  explicit CustomPlans(SqlConnection& connection) : c(connection) {
-    c.Plain("SET plan_cache_mode = force_custom_plan");
-  }
-  // Unchecked: a connection that broke meanwhile is replaced, and one left
-  // planning each time is only slower.
-  ~CustomPlans() { QSqlQuery(c.db).exec("SET plan_cache_mode = force_generic_plan"); }
-};
-
 const char* const kOrderNames[] = {"", "pass1", "pass2", "pass3", "pass4", "pass5", "fps"};
 
 // A real as an element of PostgreSQL's array text: digits that read back to
@@ -153,6 +141,53 @@ void PlaceRows(SqlConnection& c, ReadBands read_bands, RankingPage& page, bool w
   for (const Post& p : page.posts) page.places.push_back(place_of[p.figures.total]);
 }
 
+// Page `number` (> 1) of the whole ranking by total on PostgreSQL. The band
+// holding its first row is found from the bands' running sums, the row on the
+// index alone from that band's start, then the page is read from it (a lateral
+// join); the first row's ties before it and the whole count come with each row.
+template <typename ReadBands>
+RankingPage& DeepPage(SqlConnection& c, RankingPage& page, int64_t number, int limit, ReadBands read_bands) {
+  page.has_previous = true;
+  const int64_t offset = (number - 1) * int64_t(limit);
+  static const QString sql = QString("SELECT ") + kRankColumns +
+                     ", start.ties, hold.all_posts FROM"
+                     " (SELECT band, upto - posts AS below, (SELECT COALESCE(SUM(posts), 0) FROM total_bands"
+                     "   WHERE posts > 0) AS all_posts FROM"
+                     "  (SELECT band, posts, CAST(SUM(posts) OVER (ORDER BY band) AS BIGINT) AS upto FROM total_bands"
+                     "   WHERE posts > 0) AS bands"
+                     "  WHERE upto > ? ORDER BY band LIMIT 1) AS hold"
+                     " CROSS JOIN LATERAL (SELECT start.k, start.i, (SELECT COUNT(*) FROM posts AS tied"
+                     "   WHERE tied.total = start.k AND tied.id < start.i) AS ties FROM"
+                     "  (SELECT posts.total AS k, posts.id AS i FROM posts WHERE posts.total >= " +
+                     PgBandStart("hold.band") +
+                     "   ORDER BY posts.total, posts.id LIMIT 1 OFFSET ? - hold.below) AS start OFFSET 0) AS start"
+                     " CROSS JOIN LATERAL (SELECT " +
+                     kRankColumns +
+                     " FROM posts WHERE (posts.total, posts.id) >= (start.k, start.i)"
+                     "  ORDER BY posts.total, posts.id LIMIT ?) AS posts"
+                     " ORDER BY posts.total, posts.id LIMIT ?";
+  Rows q = c.Run(sql, {qlonglong(offset), qlonglong(offset), limit + 1, limit + 1}, SqlConnection::Fetch::kFew);
+  int64_t ties = 0;
+  bool counted = false;
+  while (q.next()) {
+    if (page.posts.empty()) {
+      ties = q.integer(kRankColumnCount);
+      page.matching = q.integer(kRankColumnCount + 1);
+      counted = true;
+    }
+    page.posts.push_back(ReadPost(q, false));
+  }
+  q.finish();
+  if (int(page.posts.size()) > limit) {
+    page.posts.pop_back();
+    page.has_next = true;
+  }
+  // Past the ranking's end: no band holds the row; the count alone.
+  if (!counted) page.matching = read_bands().all;
+  if (!page.posts.empty()) PlaceRows(c, read_bands, page, true, offset, ties);
+  return page;
+}
+
 }  // namespace
 
 std::optional<RankOrder> ParseRankOrder(const std::string& text) {
@@ -185,6 +220,30 @@ double TotalBandStart(int64_t band) {
   double value = 0;
   std::memcpy(&value, &bits, sizeof value);
   return value;
+}
+
+QString PgBandOf(const QString& total) {
+  // NaN is above every number on PostgreSQL, so `> 0` would hold for it.
+  return "CASE WHEN " + total + " = 'NaN' THEN 262143 WHEN NOT " + total + " > 0 THEN 0"
+         " ELSE CAST(CAST('x' || encode(float8send(" + total + "), 'hex') AS BIT(64)) AS BIGINT) >> 45 END";
+}
+
+QString PgBandAround(const QString& total) {
+  // OFFSET 0 keeps each step a subquery of its own, its values computed once:
+  // pulled up, every use of the band and its ends would compute them again.
+  return "(SELECT b.band, b.lower, b.upper, b.band > 0 AND " + total + " < CAST('Infinity' AS FLOAT8)"
+         " AND b.upper < CAST('Infinity' AS FLOAT8) AND " + total + " - b.lower > b.upper - " + total + " AS above"
+         " FROM (SELECT a.band, " + PgBandStart("a.band") + " AS lower, " + PgBandStart("a.band + 1") +
+         " AS upper FROM (SELECT " + PgBandOf(total) + " AS band OFFSET 0) AS a OFFSET 0) AS b OFFSET 0)";
+}
+
+QString PgBandStart(const QString& band) {
+  // Exponent and the fraction's top seven bits; a subnormal band's start is
+  // made of two normal factors, and no step leaves the server's range.
+  return "CASE WHEN " + band + " = 0 THEN CAST('-Infinity' AS FLOAT8)"
+         " WHEN " + band + " >> 7 = 0 THEN CAST(" + band + " & 127 AS FLOAT8) * power(2::float8, -515) * power(2::float8, -514)"
+         " WHEN " + band + " >> 7 < 2047 THEN CAST((" + band + " & 127) + 128 AS FLOAT8) / 128 * power(2::float8, (" + band + " >> 7) - 1023)"
+         " WHEN " + band + " & 127 = 0 THEN CAST('Infinity' AS FLOAT8) ELSE CAST('NaN' AS FLOAT8) END";
 }
 
 RankingPage Store::Ranking(const RankingQuery& rq) {
@@ -220,6 +279,11 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       if (bands_beside_rows) page.matching = bands().all;
       return page;
     };
+    // A numbered page of the whole ranking on PostgreSQL: the band it starts in,
+    // its first key, that key's ties, its rows and the count, in one statement.
+    const bool deep_in_one = postgres_ && !narrowed && by_total && !rq.rows_only && !rq.after && !rq.before &&
+                             rq.page > 1;
+    if (deep_in_one) return DeepPage(c, page, rq.page, limit, bands);
 
     // The source of rows and the condition a filter puts on them.
     QString from = " FROM posts";
@@ -254,17 +318,22 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
         like_where = " WHERE search_text LIKE ?";
         like_values = {pattern};
         // A common text is counted by reading the table until the bound, a rare
-        // one from the trigram index: planned for the text each time.
-        CustomPlans custom(c);
+        // one from the trigram index: planned for the text each time (the
+        // connection's plan mode set around it), a rarer text's posts listed
+        // with the count. One round trip, with the bands that place the rows.
         const QString matches = " FROM (SELECT id FROM posts" + like_where + " LIMIT ?) AS hits";
-        hits = c.Number("SELECT COUNT(*)" + matches, {pattern, kExactCountUpTo + 1});
-        // A rarer text's posts, from the trigram index again.
-        if (hits > 0 && hits <= kExactCountUpTo) {
-          Rows q = c.Run("SELECT array_agg(id)::text" + matches, {pattern, kExactCountUpTo + 1},
-                         SqlConnection::Fetch::kFew);
-          if (q.next()) hit_list = Q(q.text(0));
-          q.finish();
+        std::vector<Rows> got =
+            c.RunMany({{"SET plan_cache_mode = force_custom_plan", {}},
+                       {"SELECT COUNT(*), CASE WHEN COUNT(*) <= ? THEN array_agg(id)::text END" + matches,
+                        {kExactCountUpTo, pattern, kExactCountUpTo + 1}},
+                       {"SET plan_cache_mode = force_generic_plan", {}},
+                       {QString("SELECT ") + BandsList(c), {}}});
+        if (got[1].next()) {
+          hits = got[1].integer(0);
+          if (hits > 0 && hits <= kExactCountUpTo) hit_list = Q(got[1].text(1));
         }
+        Bands& read = read_bands.emplace();
+        if (got[3].next()) read.AddAll(got[3].text(0));
       } else {
         // A search filtered row by row looks in the folded search text, which
         // finds what the full-text index counted.
@@ -377,7 +446,8 @@ RankingPage Store::Ranking(const RankingQuery& rq) {
       // the number too (no table row read for them); the page is then read from
       // the key found, as from a "next" link.
       values << qlonglong(skip);
-      Rows q = c.Run("SELECT " + column + ", posts.id FROM posts" + where + order + " LIMIT 1 OFFSET ?", values);
+      Rows q = c.Run("SELECT " + column + ", posts.id FROM posts" + where + order + " LIMIT 1 OFFSET ?", values,
+                     SqlConnection::Fetch::kFew);
       values.removeLast();
       if (!q.next()) return count_apart();
       const RankKey start{q.real(0), q.integer(1) - 1};

@@ -134,6 +134,12 @@ struct SqlConnection;
 
 class Store {
  public:
+  struct PostPage {
+    std::optional<Post> post, other;
+    Standing standing;
+  };
+
+ public:
   // Opens `where` (a file name, or a postgresql:// address) and brings its
   // schema to the newest version. StoreError when it cannot.
   explicit Store(const std::string& where);
@@ -148,7 +154,13 @@ class Store {
   std::vector<int64_t> AddMany(const std::vector<NewPost>& posts);
   std::optional<Post> Find(int64_t id);
   // Several posts read at once, in the order of `ids`: nullopt for each not found.
-  std::vector<std::optional<Post>> FindMany(const std::vector<int64_t>& ids);
+  // Without `with_reports` their reports and key hashes are left empty.
+  std::vector<std::optional<Post>> FindMany(const std::vector<int64_t>& ids, bool with_reports = true);
+  // A post's page: the post, the one it is compared with (`other`, read
+  // without its report), and the post's standing, read together (on
+  // PostgreSQL in one statement). `standing` is empty when the post is not found.
+  struct PostPage;
+  PostPage FindWithStanding(int64_t id, std::optional<int64_t> other);
   RankingPage Ranking(const RankingQuery& query);
   // Place in the ranking: 1 + the posts with a faster total (ties share a place).
   int64_t Place(double total);
