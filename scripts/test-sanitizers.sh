@@ -14,10 +14,14 @@ if [ ! -f build-asan/CMakeCache.txt ]; then
 fi
 # What the unit suites and the whole run use, no more.
 cmake --build build-asan -j2 --target kavro5_unit_tests
+echo "the sanitizer build: $SECONDS s"
 # Qt and fontconfig keep caches for the life of the process: leaks at exit are not ours to judge.
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+began=$SECONDS
 BUILD_DIR=build-asan scripts/test.sh --unit
+echo "the unit suites under the sanitizers: $(( SECONDS - began )) s"
+began=$SECONDS
 bin="$(pwd)/build-asan/kavro5"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -25,4 +29,4 @@ trap 'rm -rf "$work"' EXIT
   echo "FAIL: the whole run under the sanitizers: $(head -c 2000 "$work/err.txt")"; exit 1; }
 [ ! -s "$work/err.txt" ] || { echo "FAIL: the whole run wrote to stderr: $(head -c 2000 "$work/err.txt")"; exit 1; }
 python3 -c 'import json, sys; json.load(open(sys.argv[1], encoding="utf-8"))' "$work/run.json"
-echo "one whole run under the sanitizers: passed"
+echo "one whole run under the sanitizers: passed, $(( SECONDS - began )) s"

@@ -13,6 +13,7 @@ built=0
 scripts/build-windows.sh || built=$?
 wait $prefix || { echo "FAIL: the Wine prefix $BUILD_DIR/wineprefix could not be made" >&2; exit 1; }
 [ $built -eq 0 ] || exit $built
+echo "the Windows build and the Wine prefix: $SECONDS s"
 # A prefix's desktop process keeps the display it was started with: every Wine
 # process of the tests runs on one in-memory X server, from a stopped prefix.
 export WINEPREFIX=$(realpath "$BUILD_DIR/wineprefix")
