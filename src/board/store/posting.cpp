@@ -104,13 +104,17 @@ std::vector<int64_t> Store::Insert(Connection& c, const std::vector<const NewPos
   for (const auto& [cpu, fastest] : best) {
     const NewPost& p = *fastest.post;
     const RunFigures& f = p.figures;
-    c.Run(QString("INSERT INTO cpu_best (") + kCpuBestColumns +
-              ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (cpu) DO UPDATE"
-              " SET total = excluded.total, id = excluded.id, created = excluded.created, name = excluded.name,"
-              " comment = excluded.comment, pass1 = excluded.pass1, pass2 = excluded.pass2,"
-              " pass3 = excluded.pass3, pass4 = excluded.pass4, pass5 = excluded.pass5, fps = excluded.fps,"
-              " clock = excluded.clock, os = excluded.os, run_stamp = excluded.run_stamp,"
-              " format = excluded.format, processor = excluded.processor WHERE excluded.total < cpu_best.total",
+    // Every kept column but the CPU text itself taken from the faster post.
+    static const QString upsert = [] {
+      QStringList marks, set;
+      for (const QString& column : QString(kCpuBestColumns).split(',')) {
+        marks << "?";
+        if (column.trimmed() != "cpu") set << column.trimmed() + " = excluded." + column.trimmed();
+      }
+      return QString("INSERT INTO cpu_best (") + kCpuBestColumns + ") VALUES (" + marks.join(", ") +
+             ") ON CONFLICT (cpu) DO UPDATE SET " + set.join(", ") + " WHERE excluded.total < cpu_best.total";
+    }();
+    c.Run(upsert,
           {Q(cpu), f.total, qlonglong(fastest.id), created, Q(p.name), Q(p.comment), f.passes[0], f.passes[1],
            f.passes[2], f.passes[3], f.passes[4], f.fps, Q(f.clock), Q(f.os), Q(f.run_stamp), Q(p.format),
            Q(fastest.processor)});
