@@ -15,6 +15,7 @@ from board_server import FIXTURES, Folder, Server, fresh_database, report_blocks
 
 try:
     from selenium import webdriver  # noqa: F401 (the browser starts through board_server)
+    from selenium.common.exceptions import StaleElementReferenceException, WebDriverException
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support import expected_conditions as EC
     from selenium.webdriver.support.ui import WebDriverWait
@@ -26,6 +27,23 @@ CHROMIUM = shutil.which("chromium")
 DRIVER = shutil.which("chromedriver")
 # A page of a server under the sanitizers on a busy machine can take long.
 WAIT_SECONDS = 120
+
+
+def gone(element):
+    """A wait condition: the page that held `element` was replaced. The driver
+    says so as a stale element, or, asked while the new document is coming in,
+    as a node that "does not belong to the document"."""
+    def condition(_):
+        try:
+            element.is_enabled()
+            return False
+        except StaleElementReferenceException:
+            return True
+        except WebDriverException as e:
+            if "does not belong to the document" in (e.msg or ""):
+                return True
+            raise
+    return condition
 
 
 def written_report():
@@ -68,7 +86,7 @@ class Browser(unittest.TestCase):
         form = d.find_element(By.CSS_SELECTOR, "form.new")
         form.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
         # The form page goes away first, so an answer that shows a form again is not taken for it.
-        self.wait_for(EC.staleness_of(form), "the form page to go")
+        self.wait_for(gone(form), "the form page to go")
         self.wait_for(EC.presence_of_element_located((By.CSS_SELECTOR, answer)), answer)
 
     def test_a_post_leads_to_its_processor_and_its_peers(self):
@@ -130,7 +148,7 @@ class Browser(unittest.TestCase):
         d.find_element(By.NAME, "report").send_keys(report_blocks()[0])
         form = d.find_element(By.CSS_SELECTOR, "form.new")
         form.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
-        self.wait_for(EC.staleness_of(form), "the form page to go")
+        self.wait_for(gone(form), "the form page to go")
         self.wait_for(EC.presence_of_element_located((By.CSS_SELECTOR, "p.comment")), "p.comment")
         self.assertRegex(d.current_url, r"/posts/\d+$")
         self.assertEqual(d.find_element(By.CSS_SELECTOR, "p.comment").text.splitlines(), ["一行目", "二行目"])
