@@ -8,6 +8,8 @@
 #          the compiler cache                                       (make test)
 #   board  a board on PostgreSQL, the board window's embedded browser (make board)
 #   fuzz   clang and its sanitizer run-time for the fuzz targets    (make fuzz)
+#   root   what makes the package check's throwaway root (in test too): CI
+#          installs it first, to make that root beside the other installs
 #   windows  the Windows build and its tests under Wine: run through
 #          scripts/deps-windows.sh (make windows), which also makes the
 #          Japanese locale Wine takes its code page from
@@ -56,6 +58,9 @@ board=(
 fuzz=(
   clang libclang-rt-14-dev
 )
+root=(
+  mmdebstrap
+)
 windows=(
   cmake make
   # The one cross compiler the build uses (the mingw-w64 metapackage would
@@ -81,8 +86,9 @@ for g in "${groups[@]}"; do
     test) wanted+=("${test[@]}") ;;
     board) wanted+=("${board[@]}") ;;
     fuzz) wanted+=("${fuzz[@]}") ;;
+    root) wanted+=("${root[@]}") ;;
     windows) wanted+=("${windows[@]}") ;;
-    *) echo "scripts/deps.sh: unknown group '$g' (run, test, board, fuzz, windows)" >&2; exit 2 ;;
+    *) echo "scripts/deps.sh: unknown group '$g' (run, test, board, fuzz, root, windows)" >&2; exit 2 ;;
   esac
 done
 

@@ -7,7 +7,7 @@
 # work there, and purging it leaves the root as it was.
 #   package.sh KAVRO5 [--install]
 set -u
-. "$(dirname "$0")/../../scripts/fetch-retry.sh"
+. "$(dirname "$0")/package_root.sh"
 bin="$(realpath "$1")"
 mode=checks
 [ "${2:-}" = --install ] && mode=install
@@ -70,6 +70,17 @@ if [ -n "$board_deb" ]; then
   done
 fi
 
+# The root CI makes ahead is for these names.
+depends_names=$(for d in "$deb" ${board_deb:-}; do dpkg-deb -f "$d" Depends; done |
+  tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep . | sort -u | tr '\n' ' ')
+if [ "$mode" = checks ]; then
+  listed=$(depends_key "${ahead_depends[@]}" | tr , '\n')
+  needed=$(depends_key $depends_names | tr , '\n')
+  check "the packages' dependencies are the ones the root made ahead is for (ahead_depends in tests/scripts/package_root.sh): not listed: $(
+    comm -23 <(echo "$needed") <(echo "$listed") | tr '\n' ' '); listed but not needed: $(
+    comm -13 <(echo "$needed") <(echo "$listed") | tr '\n' ' ')" '[ "$needed" = "$listed" ]'
+fi
+
 # Informational tags are allowed; the note of the packaging says which remain.
 if [ "$mode" = checks ]; then
   lintian --fail-on error,warning "$deb" $board_deb >"$work/lintian" 2>&1; rc=$?
@@ -79,33 +90,11 @@ fi
 [ "$mode" = install ] || { echo "package check: $(( ($(date +%s%N) - start) / 1000000 )) ms"; exit $fail; }
 
 # ---- install and purge in a throwaway root -------------------------------------
-# Never on this machine's /usr: mmdebstrap makes a minimal root of the machine's
-# own Debian suite and mirror with what the packages depend on, apt installs
-# them there, and purge must take back every file they brought. That root is
-# kept as a tarball outside the checkout, named by the suite, the sources and
-# the dependencies (and made anew after a week), so the next check only unpacks
-# it; the .debs apt fetched are kept too.
+# apt installs them in a throwaway root (tests/scripts/package_root.sh), the
+# program and its manual page work there, and purge must take back every file
+# they brought.
 skip() { echo "SKIPPED: install and purge in a throwaway root: $*"; exit 77; }
 [ $fail -eq 0 ] || exit 1
-[ "$(id -u)" -eq 0 ] || skip "mmdebstrap needs root to make a root with maintainer scripts"
-command -v mmdebstrap >/dev/null || skip "mmdebstrap is not installed (scripts/deps.sh test installs it)"
-command -v unshare >/dev/null || skip "unshare is not installed"
-. /etc/os-release
-sources=$(grep -lsE "^Suites:.*\b${VERSION_CODENAME}\b" /etc/apt/sources.list.d/*.sources | head -1)
-if [ -z "$sources" ] && grep -qsE "^deb .* ${VERSION_CODENAME} " /etc/apt/sources.list; then
-  grep -E "^deb .* ${VERSION_CODENAME}(-updates|-security)? " /etc/apt/sources.list >"$work/sources.list"
-  sources="$work/sources.list"
-fi
-[ -n "$sources" ] || skip "no Debian ${VERSION_CODENAME} source in /etc/apt to make a root from"
-store="${XDG_CACHE_HOME:-$HOME/.cache}/kavro5/package-check"
-cache="$store/archives"
-mkdir -p "$cache"
-
-# What the packages depend on: the kept root has it, and after the purge the
-# root must be as it was then.
-deps=$(for d in "$deb" ${board_deb:-}; do dpkg-deb -f "$d" Depends; done | paste -sd,)
-key=$( { echo "$VERSION_CODENAME"; cat "$sources"; echo "man-db,systemd"; echo "$deps"; } | sha256sum | cut -c1-16)
-tarball="$store/root-$VERSION_CODENAME-$key.tar"
 
 # Run inside the root, after the packages were put in /tmp: prints FAIL lines.
 cat >"$work/in-root.sh" <<'SH'
@@ -142,34 +131,14 @@ changed=$(comm -3 /tmp/before /tmp/after | tr -d '\t')
 echo "in-root checks done"
 SH
 
-# One check at a time on a machine: the kept root and .debs are shared.
-exec 9>"$store/lock"
-flock -w 1800 9 || { echo "FAIL: another package check holds $store/lock"; exit 1; }
 root_start=$(date +%s)
-if [ -z "$(find "$tarball" -mtime -7 2>/dev/null)" ]; then
-  rm -rf "$store"/root-*.tar "$store"/new-root.tar
-  # A mirror that fails for a moment is tried again; one that stays away
-  # leaves nothing to judge the packages by, so the check is skipped, not
-  # failed. Dependencies apt cannot satisfy fail at once.
-  fetch_retry "$work/mmdebstrap.log" mmdebstrap --variant=apt --include=man-db,systemd \
-    --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\"" \
-    --setup-hook="sync-in '$cache' /var/cache/apt/archives/" \
-    --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive apt-get satisfy -y -q --no-install-recommends '$deps'" \
-    --customize-hook="sync-out /var/cache/apt/archives '$cache'" \
-    "$VERSION_CODENAME" "$store/new-root.tar" "$sources"; rc=$?
-  errors=$(grep -E '^E:' "$work/mmdebstrap.log" | head -c 600)
-  if [ $rc -eq 75 ]; then
-    rm -f "$store/new-root.tar"
-    skip "the mirror of $sources could not be reached, ${KAVRO5_FETCH_TRIES:-3} tries: $errors"
-  fi
-  check "mmdebstrap made the root (exit $rc): $errors" '[ $rc -eq 0 ]'
-  [ $rc -eq 0 ] || { rm -f "$store/new-root.tar"; exit 1; }
-  mv "$store/new-root.tar" "$tarball"
-  echo "made the root in $(( $(date +%s) - root_start )) s"
-fi
+kept_root $depends_names; rc=$?
+[ $rc -eq 77 ] && skip "$root_why"
+check "the root to install in: $root_why" '[ $rc -eq 0 ]'
+[ $rc -eq 0 ] || exit 1
 root="$work/throwaway"
 mkdir "$root"
-tar -C "$root" --numeric-owner -xpf "$tarball"
+tar -C "$root" --numeric-owner -xpf "$root_tarball"
 cp "$deb" ${board_deb:-} "$work/in-root.sh" "$root/tmp/"
 # Its own mount namespace: /dev and /proc in the root vanish with it.
 unshare --mount --propagation private bash -c '
@@ -178,6 +147,5 @@ unshare --mount --propagation private bash -c '
 check "the checks ran in the root: $(tail -c 300 "$work/in-root.out" 2>/dev/null)" 'grep -qx "in-root checks done" "$work/in-root.out"'
 grep '^FAIL: ' "$work/in-root.out" && fail=1
 echo "install and purge in a throwaway root: $(( $(date +%s) - root_start )) s"
-rm -f "$cache"/partial/* 2>/dev/null
 echo "package check: $(( ($(date +%s%N) - start) / 1000000 )) ms"
 exit $fail
