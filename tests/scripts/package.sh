@@ -7,7 +7,7 @@
 # work there, and purging it leaves the root as it was.
 #   package.sh KAVRO5 [--install]
 set -u
-. "$(dirname "$0")/package_root.sh"
+. "$(dirname "$0")/../../scripts/package-root.sh"
 bin="$(realpath "$1")"
 mode=checks
 [ "${2:-}" = --install ] && mode=install
@@ -76,7 +76,7 @@ depends_names=$(for d in "$deb" ${board_deb:-}; do dpkg-deb -f "$d" Depends; don
 if [ "$mode" = checks ]; then
   listed=$(depends_key "${ahead_depends[@]}" | tr , '\n')
   needed=$(depends_key $depends_names | tr , '\n')
-  check "the packages' dependencies are the ones the root made ahead is for (ahead_depends in tests/scripts/package_root.sh): not listed: $(
+  check "the packages' dependencies are the ones the root made ahead is for (ahead_depends in scripts/package-root.sh): not listed: $(
     comm -23 <(echo "$needed") <(echo "$listed") | tr '\n' ' '); listed but not needed: $(
     comm -13 <(echo "$needed") <(echo "$listed") | tr '\n' ' ')" '[ "$needed" = "$listed" ]'
 fi
@@ -90,7 +90,7 @@ fi
 [ "$mode" = install ] || { echo "package check: $(( ($(date +%s%N) - start) / 1000000 )) ms"; exit $fail; }
 
 # ---- install and purge in a throwaway root -------------------------------------
-# apt installs them in a throwaway root (tests/scripts/package_root.sh), the
+# apt installs them in a throwaway root (scripts/package-root.sh), the
 # program and its manual page work there, and purge must take back every file
 # they brought.
 skip() { echo "SKIPPED: install and purge in a throwaway root: $*"; exit 77; }

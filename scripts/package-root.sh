@@ -7,7 +7,7 @@
 # the .debs apt fetched for it are kept too, so that the next root fetches
 # only what changed.
 #
-#   . package_root.sh; kept_root NAME...
+#   . package-root.sh; kept_root NAME...
 #       makes the root for the packages named unless it is kept. Sets
 #       root_tarball and returns 0; returns 77 with root_why when there is
 #       nothing to judge the packages by (not root, no mmdebstrap, no source in
@@ -15,7 +15,7 @@
 #       root_why when the root cannot be made (a dependency apt cannot
 #       satisfy). The lock taken on the kept roots stays held (descriptor 9)
 #       until the caller exits, so one check at a time uses them.
-#   package_root.sh --ahead
+#   package-root.sh --ahead
 #       makes the root for ahead_depends before the packages exist: CI starts
 #       it beside the package installs, where a processor is mostly idle, and
 #       the check then only unpacks it.
@@ -32,7 +32,7 @@ ahead_depends=(
   libmicrohttpd12 libpq5 libsqlite3-0 libqt6sql6 libqt6sql6-sqlite
 )
 
-. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/fetch-retry.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/fetch-retry.sh"
 
 # The names, sorted and once each, comma-separated.
 depends_key() { printf '%s\n' "$@" | sort -u | paste -sd,; }
@@ -91,7 +91,7 @@ kept_root() {
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -u
-  [ "${1:-}" = --ahead ] || { echo "usage: package_root.sh --ahead" >&2; exit 2; }
+  [ "${1:-}" = --ahead ] || { echo "usage: package-root.sh --ahead" >&2; exit 2; }
   kept_root "${ahead_depends[@]}"; rc=$?
   [ $rc -eq 0 ] || echo "the root made ahead: $root_why" >&2
   exit $rc
