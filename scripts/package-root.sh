@@ -38,7 +38,7 @@ ahead_depends=(
 depends_key() { printf '%s\n' "$@" | sort -u | paste -sd,; }
 
 kept_root() {
-  local names deps sources key store cache started rc errors log
+  local names sources key store cache started rc errors log
   root_tarball= root_why=
   names=$(depends_key "$@")
   [ "$(id -u)" -eq 0 ] || { root_why="mmdebstrap needs root to make a root with maintainer scripts"; return 77; }
@@ -66,11 +66,10 @@ kept_root() {
   # leaves nothing to judge the packages by. Dependencies apt cannot satisfy
   # fail at once.
   log=$(mktemp)
-  deps=$names
   fetch_retry "$log" mmdebstrap --variant=apt --include=man-db,systemd \
     --setup-hook="mkdir -p \"\$1/var/cache/apt/archives\"" \
     --setup-hook="sync-in '$cache' /var/cache/apt/archives/" \
-    --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive apt-get satisfy -y -q --no-install-recommends '$deps'" \
+    --customize-hook="chroot \"\$1\" env DEBIAN_FRONTEND=noninteractive apt-get satisfy -y -q --no-install-recommends '$names'" \
     --customize-hook="sync-out /var/cache/apt/archives '$cache'" \
     "$VERSION_CODENAME" "$store/new-root.tar" "$sources"; rc=$?
   errors=$(grep -E '^E:' "$log" | head -c 600)
