@@ -13,11 +13,15 @@ system='^(script\.|board\.(browser|load\.|nginx|hostile|pictures)|board_window$|
 select=()
 jobs=-j2
 case "${1:-}" in
-  "") ;;
+  # Both halves, each as below.
+  "") rc=0
+      "$0" --system || rc=$?
+      "$0" --unit || rc=$?
+      exit $rc ;;
   # Two processors' worth of tests at once, and beside them the three that
-  # mostly wait: hostile clients, two boards, the package check's root
-  # (tests/CMakeLists.txt).
-  --system) select=(-R "$system" --resource-spec-file "$PWD/tests/processors.json"); jobs=-j5 ;;
+  # mostly wait: hostile clients, two boards, the package check's root (their
+  # slots: tests/CMakeLists.txt).
+  --system) select=(-R "$system"); jobs=-j11 ;;
   --unit) select=(-E "$system") ;;
   *) echo "usage: scripts/test.sh [--system|--unit]" >&2; exit 2 ;;
 esac
